@@ -1,0 +1,211 @@
+// The run walks the sets of the set letter sequence. Each slot reads one
+// graphic; the run's first graphic brings the output directory into being,
+// each set's first graphic its sheet file. Every graphic is drawn on the
+// sheet and, while the name file lasts, gets its own files. A set's sheet is
+// written when the set ends. The run ends at the end of the data file, when
+// the set letters run out, or at the first output that cannot be written.
+#include "driver/conversion_run.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "driver/console.hpp"
+#include "driver/library_paths.hpp"
+#include "driver/set_letters.hpp"
+#include "io/file_name.hpp"
+#include "io/output_file.hpp"
+#include "library/library_reader.hpp"
+#include "library/records.hpp"
+#include "picture/picture_bitmap.hpp"
+#include "picture/picture_name.hpp"
+#include "picture/picture_outputs.hpp"
+#include "sheet/screen_image.hpp"
+#include "sheet/sheet_file.hpp"
+
+namespace pelnor {
+
+namespace {
+
+// Everything one run owns. The buffers exist once and are rewritten in place.
+struct RunState {
+  std::FILE* console = nullptr;
+  LibraryPaths paths;
+  int data_fd = -1;
+  int name_fd = -1;           // -1: no name file
+  bool names_readable = true;  // false after a failed read of the name file
+  OutputDirectory directory;
+  bool directory_done = false;
+  bool run_ends = false;
+  bool failed = false;  // something was reported: the exit status is 1
+  int images = 0;
+  int pictures = 0;
+  SetLetterSequence letters;
+  int sheet_fd = -1;
+  FileName sheet_name{};
+
+  GraphicRecord record{};
+  NameBuffer names{};
+  ScreenImage screen{};
+  PictureBitmap bitmap{};
+  PictureFileNames picture_files{};
+};
+
+enum class Step { go_on, leave_set, abandon };
+
+void report(RunState& run, Fault fault, std::string_view name) {
+  if (fault == Fault::none) return;
+  print_failure(run.console, Failure{fault, name});
+  run.failed = true;
+}
+
+int open_input(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void close_if_open(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Creates the output directory (an existing one is used as it is) and
+// holds it open; every output is created relative to it.
+bool enter_output_directory(RunState& run) {
+  const char* const name = run.paths.base.c_str();
+  ::mkdir(name, 0777);
+  run.directory.fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (run.directory.fd < 0) {
+    report(run, Fault::cannot_enter, run.paths.base);
+    return false;
+  }
+  run.directory_done = true;
+  print_directory(run.console, run.paths.base);
+  return true;
+}
+
+Step read_next_graphic(RunState& run) {
+  switch (read_graphic_record(run.data_fd, run.record)) {
+    case ReadOutcome::record: return Step::go_on;
+    case ReadOutcome::error: report(run, Fault::cannot_read, run.paths.data_file); break;
+    case ReadOutcome::end: break;
+  }
+  run.run_ends = true;
+  return Step::leave_set;
+}
+
+Step open_sheet(RunState& run) {
+  if (!run.directory_done && !enter_output_directory(run)) return Step::abandon;
+  run.sheet_name = sheet_file_name(run.letters.letter);
+  run.sheet_fd = create_sheet_file(run.directory, run.sheet_name);
+  if (run.sheet_fd >= 0) return Step::go_on;
+  report(run, Fault::cannot_create, view_of(run.sheet_name));
+  run.run_ends = true;
+  return Step::leave_set;
+}
+
+// The graphic's own files, when it has a name. Gives leave_set when one of
+// them could not be written: the run then ends as at the end of the library.
+Step write_named_outputs(RunState& run) {
+  if (run.name_fd < 0 || !run.names_readable) return Step::go_on;
+  switch (read_name_record(run.name_fd, run.names)) {
+    case ReadOutcome::record: break;
+    case ReadOutcome::end: return Step::go_on;
+    case ReadOutcome::error:
+      report(run, Fault::cannot_read, run.paths.name_file);
+      run.names_readable = false;
+      return Step::go_on;
+  }
+  const PictureResult result =
+      write_picture_outputs(run.directory, run.names, run.record, run.bitmap, run.picture_files);
+  report(run, result.copy, picture_name_view(run.names));
+  report(run, result.bitmap, view_of(run.picture_files.bitmap));
+  report(run, result.compressed, view_of(run.picture_files.compressed));
+  if (result.copy_written) ++run.pictures;
+  if (!result.write_failed()) return Step::go_on;
+  run.run_ends = true;
+  return Step::leave_set;
+}
+
+Step run_slot(RunState& run, int slot) {
+  if (read_next_graphic(run) != Step::go_on) return Step::leave_set;
+  if (run.sheet_fd < 0) {
+    const Step opened = open_sheet(run);
+    if (opened != Step::go_on) return opened;
+  }
+  place_graphic(run.screen, run.record, slot);
+  return write_named_outputs(run);
+}
+
+void finish_set(RunState& run) {
+  if (run.sheet_fd < 0) return;
+  const Fault fault = write_sheet_file(run.directory, run.sheet_name, run.sheet_fd, run.screen);
+  run.sheet_fd = -1;
+  if (fault == Fault::none) {
+    ++run.images;
+    return;
+  }
+  report(run, fault, view_of(run.sheet_name));
+  run.run_ends = true;
+}
+
+// Gives false when the run was abandoned before its closing line.
+bool run_sets(RunState& run) {
+  while (next_set_letter(run.letters) != kNoMoreSets) {
+    for (int slot = 0; slot < run.letters.set_size; ++slot) {
+      const Step step = run_slot(run, slot);
+      if (step == Step::abandon) return false;
+      if (step == Step::leave_set) break;
+    }
+    finish_set(run);
+    if (run.run_ends) break;
+  }
+  return true;
+}
+
+int exit_status(RunState& run) {
+  // A console that could not take the messages is a failure too.
+  const bool console_ok = std::fflush(run.console) == 0 && !std::ferror(run.console);
+  return run.failed || !console_ok ? 1 : 0;
+}
+
+}  // namespace
+
+int run_conversion(int argc, const char* const* argv, std::FILE* console) {
+  RunState run;
+  run.console = console;
+  print_banner(console);
+  if (argc < 2 || argv[1] == nullptr) {
+    print_usage(console);
+    return exit_status(run);
+  }
+  run.paths = derive_library_paths(argv[1]);
+  run.data_fd = open_input(run.paths.data_file);
+  if (run.data_fd < 0) {
+    report(run, Fault::cannot_open, run.paths.data_file);
+    return exit_status(run);
+  }
+  run.name_fd = open_input(run.paths.name_file);
+
+  const bool closing = run_sets(run);
+
+  close_if_open(run.directory.fd);
+  close_if_open(run.data_fd);
+  const bool has_names = run.name_fd >= 0;
+  close_if_open(run.name_fd);
+  if (closing) {
+    if (has_names) {
+      print_closing(console, run.images, run.pictures);
+    } else {
+      print_closing(console, run.images);
+    }
+  }
+  return exit_status(run);
+}
+
+}  // namespace pelnor

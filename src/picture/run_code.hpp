@@ -1,0 +1,50 @@
+// The run code of ".RAX" files, byte by byte:
+//   00..BF  (not 11xxxxxx)  literal: one byte of its own value
+//   C1..FF  (11nnnnnn)      count byte: the next byte, taken whole, n times (1..63)
+//   C0                      never a count byte (a count of 0); fine as a value
+// There is no length field and no end mark. Runs of 64 or more equal bytes
+// are cut into runs of 63 from their start. A byte C0..FF is always coded
+// as a pair, even alone. Worked codings: FORMAT.md beside this file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace pelnor {
+
+inline constexpr std::uint8_t kCountTag = 0xC0;   // 11xxxxxx: a count byte
+inline constexpr std::uint8_t kCountMask = 0x3F;  // xx111111: its count
+inline constexpr int kLongestRun = 63;
+
+// Writes one run of `count` (0..63) bytes of `value`: the number of bytes
+// written (0, 1 or 2), or 0 when a byte write fails.
+int write_run(std::uint8_t value, std::uint8_t count, std::FILE* stream);
+
+// Codes `length` bytes: the number of code bytes written, or 0 when a byte
+// write failed (what was written stays). An empty buffer writes nothing.
+int encode_runs(const std::uint8_t* data, std::size_t length, std::FILE* stream);
+
+enum class DecodeStatus : std::uint8_t {
+  ok,
+  too_short,       // the code ran out before `expected` bytes were made
+  too_long,        // the code makes more than `expected` bytes
+  dangling_count,  // the code ends in a count byte with no value after it
+  zero_count,      // a count byte C0 (a count of 0)
+};
+
+struct DecodeResult {
+  DecodeStatus status = DecodeStatus::ok;
+  std::size_t code_used = 0;  // code bytes read (all of them on success)
+  std::size_t produced = 0;   // output bytes written
+};
+
+// Decodes the whole of `code` into exactly `expected` bytes at `out`. Never
+// reads past `code_size` or writes past `expected`.
+DecodeResult decode_runs(const std::uint8_t* code, std::size_t code_size, std::uint8_t* out,
+                         std::size_t expected);
+
+// A line of text for a status, such as "the code ends in a count byte".
+const char* describe(DecodeStatus status);
+
+}  // namespace pelnor
