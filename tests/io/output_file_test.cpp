@@ -1,0 +1,69 @@
+#include "io/output_file.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/files.hpp"
+
+namespace pelnor {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FormatFailure, GivesOneLinePerFault) {
+  EXPECT_EQ(format_failure({Fault::cannot_open, "ART.DAT"}), "Unable to open ART.DAT.\n");
+  EXPECT_EQ(format_failure({Fault::cannot_enter, "ART"}), "Unable to enter directory ART.\n");
+  EXPECT_EQ(format_failure({Fault::cannot_create, "SET.C"}), "Unable to create SET.C.\n");
+  EXPECT_EQ(format_failure({Fault::cannot_write, "CAT.RAG"}), "Unable to write CAT.RAG.\n");
+  EXPECT_EQ(format_failure({Fault::cannot_read, "ART.NAM"}), "Unable to read ART.NAM.\n");
+  EXPECT_EQ(format_failure({Fault::none, "X"}), "");
+}
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.fd = ::open(tmp_.path().c_str(), O_PATH | O_DIRECTORY); }
+  void TearDown() override { ::close(dir_.fd); }
+  testing::TempDir tmp_;
+  OutputDirectory dir_;
+};
+
+TEST_F(OutputFileTest, WritesAnOrdinaryReadWriteFileAndTruncatesAnOldOne) {
+  testing::write_file(tmp_ / "F", testing::Bytes(50, 1));
+  const testing::Bytes data{1, 2, 3};
+  ASSERT_EQ(write_output_file(dir_, "F", data.data(), data.size()), Fault::none);
+  EXPECT_EQ(testing::read_file(tmp_ / "F"), data);
+  const auto perms = fs::status(tmp_ / "F").permissions();
+  EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+  EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST_F(OutputFileTest, FullDiskRemovesTheFile) {
+  fs::create_symlink("/dev/full", tmp_ / "F");
+  const testing::Bytes data(10, 0);
+  EXPECT_EQ(write_output_file(dir_, "F", data.data(), data.size()), Fault::cannot_write);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "F")));
+}
+
+TEST_F(OutputFileTest, StreamFailureShowsAtTheFlushAndRemovesTheFile) {
+  fs::create_symlink("/dev/full", tmp_ / "S");
+  std::FILE* stream = create_output_stream(dir_, "S");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_NE(std::fputc('x', stream), EOF);  // buffered: nothing fails yet
+  EXPECT_EQ(finish_output_stream(dir_, "S", stream, true), Fault::cannot_write);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "S")));
+}
+
+TEST_F(OutputFileTest, DirectoryInThePlaceCannotBeCreated) {
+  fs::create_directory(tmp_ / "D");
+  const testing::Bytes data(10, 0);
+  EXPECT_EQ(write_output_file(dir_, "D", data.data(), data.size()), Fault::cannot_create);
+  EXPECT_EQ(create_output_stream(dir_, "D"), nullptr);
+  EXPECT_TRUE(fs::is_directory(tmp_ / "D"));
+}
+
+}  // namespace
+}  // namespace pelnor

@@ -1,0 +1,22 @@
+// Runs the built pelnor program as a user would: in a given working
+// directory, with given arguments, its console output captured.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pelnor::testing {
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args);
+
+// The lines the program prints before anything else.
+std::string banner();
+
+}  // namespace pelnor::testing
