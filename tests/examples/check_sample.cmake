@@ -1,0 +1,13 @@
+# The committed sample library must be exactly what its generator makes.
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND "${GEN}" "${OUT}/SAMPLE" RESULT_VARIABLE made OUTPUT_QUIET)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "the sample generator failed")
+endif()
+foreach(ext DAT NAM)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}/SAMPLE.${ext}" "${SRC}/SAMPLE.${ext}"
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "examples/SAMPLE.${ext} is not what make-sample-library writes; rebuild it")
+  endif()
+endforeach()
