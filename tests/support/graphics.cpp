@@ -123,3 +123,57 @@ Bytes model_compressed(const Bytes& record) {
 }
 
 }  // namespace pelnor::testing
+
+namespace pelnor::testing {
+
+std::string model_picture_name(const Bytes& record) {
+  auto at = [&](std::size_t i) { return i < 15 && i < record.size() ? record[i] : std::uint8_t{0}; };
+  const bool pic = at(0) == 'P' && at(1) == 'I' && at(2) == 'C' && at(4) >= 'A' && at(4) <= 'Y' &&
+                   at(5) >= '1' && at(5) <= '9' && (at(6) <= 0x20 || at(6) >= 0x80);
+  if (pic) return std::string("PIC.") + static_cast<char>(at(4)) + static_cast<char>(at(5));
+  std::string name;
+  for (std::size_t i = 0; i < 15 && at(i) != 0; ++i) {
+    const std::uint8_t c = at(i);
+    if (c >= 'a' && c <= 'z') {
+      name += static_cast<char>(c - 32);
+    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      name += static_cast<char>(c);
+    } else {
+      name += '.';
+    }
+  }
+  return name;
+}
+
+ModelRun model_run(const Bytes& data_file, const Bytes* name_file) {
+  ModelRun run;
+  const std::size_t graphics = data_file.size() / kRecord;
+  const std::size_t names = name_file != nullptr ? name_file->size() / 16 : 0;
+  std::size_t next = 0;
+  for (const char letter : kSetLetters) {
+    if (next >= graphics) break;
+    std::vector<Bytes> set;
+    for (int slot = 0; slot < model_set_size(letter) && next < graphics; ++slot, ++next) {
+      const Bytes graphic(data_file.begin() + static_cast<long>(next * kRecord),
+                          data_file.begin() + static_cast<long>((next + 1) * kRecord));
+      set.push_back(graphic);
+      if (next >= names) continue;
+      const Bytes record(name_file->begin() + static_cast<long>(next * 16),
+                         name_file->begin() + static_cast<long>(next * 16 + 16));
+      const std::string name = model_picture_name(record);
+      if (name.empty() || name == "." || name == "..") continue;
+      const std::string stem = name.substr(0, 11);
+      Bytes copy = graphic;
+      copy.insert(copy.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+      run.files[name] = copy;
+      run.files[stem + ".RAG"] = model_bitmap(graphic);
+      run.files[stem + ".RAX"] = model_compressed(graphic);
+      ++run.pictures;
+    }
+    run.files[std::string("SET.") + letter] = model_sheet(set);
+    ++run.images;
+  }
+  return run;
+}
+
+}  // namespace pelnor::testing

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,20 @@ Bytes model_bitmap(const Bytes& record);
 // The run code of `data`, and the whole ".RAX" contents of a graphic.
 Bytes model_run_code(const Bytes& data);
 Bytes model_compressed(const Bytes& record);
+
+// The picture name a 16-byte name record gives, worked out rule by rule.
+std::string model_picture_name(const Bytes& name_record);
+
+// Everything a run over the library must leave in its output directory, by
+// file name, and the image and picture counts of its closing line. Later
+// writes of a name replace earlier ones, except that a set's sheet, written
+// when its set ends, wins over anything written under its name during the set.
+struct ModelRun {
+  std::map<std::string, Bytes> files;
+  int images = 0;
+  int pictures = 0;
+};
+ModelRun model_run(const Bytes& data_file, const Bytes* name_file);
 
 // The 33 set letters of a run, in order.
 inline const std::string kSetLetters = "ABCDEFGHJKLMNPQRSTUVWXY0123456789";
