@@ -23,14 +23,23 @@ namespace {
 namespace fs = std::filesystem;
 using pelnor::testing::Bytes;
 
-const fs::path& scratch() {
-  static const fs::path dir = [] {
+// The process's private scratch directory, removed when the process ends.
+struct Scratch {
+  Scratch() {
     std::string pattern = (fs::temp_directory_path() / "pelnor-fuzz-XXXXXX").string();
     FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    std::atexit([] { fs::remove_all(scratch()); });
-    return fs::path(pattern);
-  }();
-  return dir;
+    path = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+const fs::path& scratch() {
+  static const Scratch dir;
+  return dir.path;
 }
 
 std::string run(const fs::path& library, int& status) {
@@ -86,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (has_names) FUZZ_CHECK(pelnor::testing::read_file(dir / "LIB.NAM") == name_file);
 
   if (model.images > 0) FUZZ_CHECK(pelnor::testing::read_tree(dir / "LIB") == model.files);
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
   return 0;
 }
