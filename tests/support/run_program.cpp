@@ -22,11 +22,12 @@ std::string slurp(int fd) {
 
 }  // namespace
 
-ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args) {
+ProgramRun run_program(const std::string& program, const std::filesystem::path& working_dir,
+                       const std::vector<std::string>& args) {
   const int out_fd = ::memfd_create("pelnor-out", 0);
   const int err_fd = ::memfd_create("pelnor-err", 0);
   if (out_fd < 0 || err_fd < 0) throw std::runtime_error("memfd_create failed");
-  std::vector<std::string> argv_text{PELNOR_EXE};
+  std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
@@ -37,7 +38,7 @@ ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vecto
     if (::chdir(working_dir.c_str()) != 0) ::_exit(126);
     ::dup2(out_fd, STDOUT_FILENO);
     ::dup2(err_fd, STDERR_FILENO);
-    ::execv(PELNOR_EXE, argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   int wait_status = 0;
@@ -47,6 +48,10 @@ ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vecto
   run.out = slurp(out_fd);
   run.err = slurp(err_fd);
   return run;
+}
+
+ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args) {
+  return run_program(PELNOR_EXE, working_dir, args);
 }
 
 std::string banner() {

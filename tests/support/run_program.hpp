@@ -14,6 +14,11 @@ struct ProgramRun {
   std::string err;
 };
 
+// Runs `program` (a path) with `args` in `working_dir`.
+ProgramRun run_program(const std::string& program, const std::filesystem::path& working_dir,
+                       const std::vector<std::string>& args);
+
+// Runs the built pelnor.
 ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args);
 
 // The lines the program prints before anything else.

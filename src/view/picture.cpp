@@ -1,0 +1,86 @@
+#include "view/picture.hpp"
+
+#include <algorithm>
+
+#include "sheet/screen_image.hpp"
+#include "view/tiny_font.hpp"
+
+namespace pelnor::view {
+
+namespace {
+
+constexpr int kGraphicWidth = 88, kGraphicHeight = 52;
+constexpr int kColumns = 8;                     // graphics across a contact sheet
+constexpr int kMargin = 6;                      // around and between the cells
+constexpr int kLabelHeight = kGlyphHeight + 4;  // a line of text under each graphic
+constexpr int kCellWidth = kGraphicWidth + kMargin;
+constexpr int kCellHeight = kGraphicHeight + kLabelHeight + kMargin;
+
+bool lit(std::uint8_t byte, int bit) { return (byte >> bit) & 1; }
+
+void draw_graphic(Picture& picture, const std::uint8_t* record, int left, int top) {
+  for (int y = 0; y < kGraphicHeight; ++y) {
+    for (int x = 0; x < kGraphicWidth; ++x) {
+      const bool ink = (record[y * 11 + x / 8] >> (7 - x % 8)) & 1;
+      picture.at(left + x, top + y) = ink ? kBlack : kWhite;
+    }
+  }
+}
+
+}  // namespace
+
+Picture render_sheet(const std::uint8_t* sheet) {
+  Picture picture(280, 192, kBlack);
+  for (int y = 0; y < picture.height; ++y) {
+    const std::uint8_t* row = sheet + row_offsets[y];
+    for (int x = 0; x < picture.width; ++x) {
+      if (lit(row[x / 7], x % 7)) picture.at(x, y) = kWhite;
+    }
+  }
+  return picture;
+}
+
+Picture render_bitmap(const std::uint8_t* pixels, int row_bytes, int rows) {
+  Picture picture(row_bytes * 7, rows, kBlack);
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (lit(pixels[y * row_bytes + x / 7], x % 7)) picture.at(x, y) = kWhite;
+    }
+  }
+  return picture;
+}
+
+Picture render_graphic(const std::uint8_t* record) {
+  Picture picture(kGraphicWidth, kGraphicHeight, kWhite);
+  draw_graphic(picture, record, 0, 0);
+  return picture;
+}
+
+Picture render_contact_sheet(const std::vector<const std::uint8_t*>& graphics,
+                             const std::vector<std::string>& names) {
+  const int count = static_cast<int>(graphics.size());
+  const int columns = std::clamp(count, 1, kColumns);
+  const int rows = std::max(1, (count + kColumns - 1) / kColumns);
+  Picture picture(kMargin + columns * kCellWidth, kMargin + rows * kCellHeight, kGrey);
+  for (int n = 0; n < count; ++n) {
+    const int left = kMargin + (n % kColumns) * kCellWidth;
+    const int top = kMargin + (n / kColumns) * kCellHeight;
+    draw_graphic(picture, graphics[static_cast<std::size_t>(n)], left, top);
+    std::string label = std::to_string(n + 1);
+    if (static_cast<std::size_t>(n) < names.size() && !names[static_cast<std::size_t>(n)].empty()) {
+      label += " " + names[static_cast<std::size_t>(n)];
+    }
+    draw_text(picture, label, left, top + kGraphicHeight + 2, kGraphicWidth);
+  }
+  return picture;
+}
+
+Picture enlarge(const Picture& picture, int factor) {
+  Picture big(picture.width * factor, picture.height * factor, kBlack);
+  for (int y = 0; y < big.height; ++y) {
+    for (int x = 0; x < big.width; ++x) big.at(x, y) = picture.at(x / factor, y / factor);
+  }
+  return big;
+}
+
+}  // namespace pelnor::view

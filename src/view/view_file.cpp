@@ -1,0 +1,143 @@
+#include "view/view_file.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include "library/records.hpp"
+#include "picture/picture_name.hpp"
+#include "picture/run_code.hpp"
+#include "sheet/screen_image.hpp"
+
+namespace pelnor::view {
+
+namespace {
+
+constexpr std::size_t kPictureCopySize = 576;
+
+std::string base_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+Rendering failure(FileKind kind, std::string error) {
+  Rendering r;
+  r.kind = kind;
+  r.error = std::move(error);
+  return r;
+}
+
+Rendering success(FileKind kind, Picture picture) {
+  Rendering r;
+  r.ok = true;
+  r.kind = kind;
+  r.picture = std::move(picture);
+  return r;
+}
+
+std::string size_text(std::size_t size) { return std::to_string(size) + " bytes"; }
+
+Rendering render_bitmap_file(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 2 || bytes[0] == 0 || bytes[1] == 0 ||
+      bytes.size() != 2 + static_cast<std::size_t>(bytes[0]) * bytes[1]) {
+    return failure(FileKind::bitmap, "not a hi-res bitmap: " + size_text(bytes.size()) +
+                                         " do not match its width and height");
+  }
+  return success(FileKind::bitmap, render_bitmap(bytes.data() + 2, bytes[0], bytes[1]));
+}
+
+Rendering render_compressed_file(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() < 2 || bytes[0] == 0 || bytes[1] == 0) {
+    return failure(FileKind::compressed_bitmap, "damaged: no width and height");
+  }
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(bytes[0]) * bytes[1]);
+  const DecodeResult result = decode_runs(bytes.data() + 2, bytes.size() - 2, pixels.data(), pixels.size());
+  if (result.status != DecodeStatus::ok) {
+    return failure(FileKind::compressed_bitmap, std::string("damaged: ") + describe(result.status));
+  }
+  return success(FileKind::compressed_bitmap, render_bitmap(pixels.data(), bytes[0], bytes[1]));
+}
+
+std::vector<std::string> read_names(const std::string& data_path, std::size_t count) {
+  std::string name_path = data_path.substr(0, data_path.size() - 4);
+  name_path += ends_with(data_path, ".dat") ? ".nam" : ".NAM";
+  std::ifstream in(name_path, std::ios::binary);
+  std::vector<std::string> names;
+  NameBuffer record{};
+  while (names.size() < count && in.read(reinterpret_cast<char*>(record.data()), kNameRecordSize)) {
+    record[kNameRecordSize - 1] = 0;
+    record[kNameBufferSize - 1] = 0;
+    make_picture_name(record);
+    names.emplace_back(picture_name_view(record));
+  }
+  return names;
+}
+
+Rendering render_library_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const std::size_t count = bytes.size() / kGraphicRecordSize;
+  if (count == 0) return failure(FileKind::library, "holds no whole graphic (" + size_text(bytes.size()) + ")");
+  std::vector<const std::uint8_t*> graphics;
+  for (std::size_t n = 0; n < count; ++n) graphics.push_back(bytes.data() + n * kGraphicRecordSize);
+  Rendering r = success(FileKind::library, render_contact_sheet(graphics, read_names(path, count)));
+  if (const std::size_t rest = bytes.size() % kGraphicRecordSize; rest != 0) {
+    r.note = "a trailing fragment of " + size_text(rest) + " is not drawn";
+  }
+  return r;
+}
+
+}  // namespace
+
+const char* kind_name(FileKind kind) {
+  switch (kind) {
+    case FileKind::sheet: return "sheet";
+    case FileKind::bitmap: return ".RAG bitmap";
+    case FileKind::compressed_bitmap: return ".RAX bitmap";
+    case FileKind::picture_copy: return "picture copy";
+    case FileKind::graphic: return "graphic";
+    case FileKind::library: return "library";
+    case FileKind::unknown: return "unknown";
+  }
+  return "unknown";
+}
+
+FileKind classify(const std::string& file_name, const std::vector<std::uint8_t>& bytes) {
+  const std::string name = upper(base_name(file_name));
+  if (ends_with(name, ".DAT")) return FileKind::library;
+  if (ends_with(name, ".RAG")) return FileKind::bitmap;
+  if (ends_with(name, ".RAX")) return FileKind::compressed_bitmap;
+  if (name.size() == 5 && name.compare(0, 4, "SET.") == 0 && bytes.size() == kScreenImageSize) {
+    return FileKind::sheet;
+  }
+  if (bytes.size() == kPictureCopySize &&
+      std::all_of(bytes.end() - 4, bytes.end(), [](std::uint8_t b) { return b == 0xFF; })) {
+    return FileKind::picture_copy;
+  }
+  if (bytes.size() == kGraphicRecordSize) return FileKind::graphic;
+  return FileKind::unknown;
+}
+
+Rendering render_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  switch (classify(path, bytes)) {
+    case FileKind::sheet: return success(FileKind::sheet, render_sheet(bytes.data()));
+    case FileKind::bitmap: return render_bitmap_file(bytes);
+    case FileKind::compressed_bitmap: return render_compressed_file(bytes);
+    case FileKind::picture_copy: return success(FileKind::picture_copy, render_graphic(bytes.data()));
+    case FileKind::graphic: return success(FileKind::graphic, render_graphic(bytes.data()));
+    case FileKind::library: return render_library_file(path, bytes);
+    case FileKind::unknown: break;
+  }
+  return failure(FileKind::unknown, "not a file of a known kind (" + size_text(bytes.size()) +
+                                        "; sheets are SET.x of 8192 bytes, graphics 572, copies 576)");
+}
+
+}  // namespace pelnor::view

@@ -1,0 +1,170 @@
+// pelnor-view end to end: the PNGs it writes are read back with libpng and
+// compared pixel by pixel with the bytes they were made from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/conversion_support.hpp"
+#include "view/png_reader.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramRun run_view(const fs::path& dir, const std::vector<std::string>& args) {
+  return run_program(PELNOR_VIEW_EXE, dir, args);
+}
+
+int model_row_start(int y) { return (y % 8) * 1024 + ((y / 8) % 8) * 128 + (y / 64) * 40; }
+
+class ViewTest : public ::testing::Test {
+ protected:
+  TempDir tmp_;
+};
+
+TEST_F(ViewTest, SheetPixelIsLitExactlyWhenItsBitIsSet) {
+  Bytes sheet(8192);
+  for (std::size_t i = 0; i < sheet.size(); ++i) sheet[i] = static_cast<std::uint8_t>(i * 2654435761U >> 13);
+  write_file(tmp_ / "SET.Q", sheet);
+  for (const int scale : {1, 3}) {
+    const ProgramRun r = run_view(tmp_.path(), {"--scale", std::to_string(scale), "SET.Q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "SET.Q: sheet, 280 x 192 -> SET.Q.png (" + std::to_string(280 * scale) + " x " +
+                         std::to_string(192 * scale) + ")\n");
+    const GreyImage png = read_png((tmp_ / "SET.Q.png").string());
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 280 * scale);
+    ASSERT_EQ(png.height, 192 * scale);
+    for (int y = 0; y < png.height; ++y) {
+      for (int x = 0; x < png.width; ++x) {
+        const int sx = x / scale, sy = y / scale;
+        const bool lit = (sheet[static_cast<std::size_t>(model_row_start(sy) + sx / 7)] >> (sx % 7)) & 1;
+        ASSERT_EQ(png.at(x, y), lit ? 255 : 0) << "(" << x << ", " << y << ") at scale " << scale;
+      }
+    }
+  }
+}
+
+TEST_F(ViewTest, ConvertedSheetShowsEachGraphicWhereItsSlotIs) {
+  const auto graphics = random_library(9, 12);
+  write_file(tmp_ / "LIB.DAT", concat(graphics));
+  ASSERT_EQ(run_pelnor(tmp_.path(), {"LIB"}).status, 0);
+  ASSERT_EQ(run_view(tmp_.path(), {"--scale", "1", "LIB/SET.A"}).status, 0);
+  const GreyImage png = read_png((tmp_ / "LIB" / "SET.A.png").string());
+  ASSERT_TRUE(png.ok);
+  for (int slot = 0; slot < 9; ++slot) {
+    const int left = (slot % 3) * 91, top = (slot / 3) * 54;
+    for (int y = 0; y < 52; ++y) {
+      for (int x = 0; x < 88; ++x) {
+        ASSERT_EQ(png.at(left + x, top + y), ink_at(graphics[slot], x, y) ? 0 : 255) << slot << ": " << x << ", " << y;
+      }
+    }
+    for (int y = 0; y < 52; ++y) ASSERT_EQ(png.at(left + 88, top + y), 0);  // the dark gap
+  }
+}
+
+TEST_F(ViewTest, CodedAndPlainBitmapsGiveTheSamePicture) {
+  const auto graphics = random_library(4, 3);
+  write_file(tmp_ / "LIB.DAT", concat(graphics));
+  write_file(tmp_ / "LIB.NAM", name_file({"a", "b", "c", "d"}));
+  ASSERT_EQ(run_pelnor(tmp_.path(), {"LIB"}).status, 0);
+  for (std::size_t n = 0; n < graphics.size(); ++n) {
+    const std::string stem = std::string("LIB/") + static_cast<char>('A' + n);
+    const ProgramRun r = run_view(tmp_.path(), {stem + ".RAG", stem + ".RAX", stem});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const GreyImage rag = read_png((tmp_ / (stem + ".RAG.png")).string());
+    const GreyImage rax = read_png((tmp_ / (stem + ".RAX.png")).string());
+    const GreyImage copy = read_png((tmp_ / (stem + ".png")).string());
+    ASSERT_TRUE(rag.ok && rax.ok && copy.ok);
+    EXPECT_EQ(rag.width, 182);
+    EXPECT_EQ(rag.height, 104);
+    EXPECT_EQ(rag.pixels, rax.pixels);
+    ASSERT_EQ(copy.width, 176);
+    for (int y = 0; y < 104; ++y) {
+      for (int x = 0; x < 182; ++x) {
+        const bool lit = x / 2 >= 88 || !ink_at(graphics[n], x / 2, y / 2);
+        ASSERT_EQ(rag.at(x, y), lit ? 255 : 0);
+        if (x < 176) {
+          ASSERT_EQ(copy.at(x, y), ink_at(graphics[n], x / 2, y / 2) ? 0 : 255);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ViewTest, LibraryBecomesANumberedContactSheet) {
+  const auto graphics = random_library(10, 5);
+  Bytes data = concat(graphics);
+  data.insert(data.end(), 100, 0x55);  // a trailing fragment
+  write_file(tmp_ / "LIB.DAT", data);
+  write_file(tmp_ / "LIB.NAM", name_file({"first"}));
+  const ProgramRun r = run_view(tmp_.path(), {"--scale", "1", "-o", ".", "LIB.DAT"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("LIB.DAT: a trailing fragment of 100 bytes is not drawn"), std::string::npos) << r.out;
+  const GreyImage png = read_png((tmp_ / "LIB.DAT.png").string());
+  ASSERT_TRUE(png.ok);
+  // Eight graphics a row, each in a cell of 94 x 67 pixels after a margin of 6.
+  for (std::size_t n = 0; n < graphics.size(); ++n) {
+    const int left = 6 + static_cast<int>(n % 8) * 94, top = 6 + static_cast<int>(n / 8) * 67;
+    for (int y = 0; y < 52; ++y) {
+      for (int x = 0; x < 88; ++x) {
+        ASSERT_EQ(png.at(left + x, top + y), ink_at(graphics[n], x, y) ? 0 : 255) << n;
+      }
+    }
+    bool label = false;  // some black text under each graphic
+    for (int y = top + 53; y < top + 60; ++y) {
+      for (int x = left; x < left + 20; ++x) label = label || png.at(x, y) == 0;
+    }
+    EXPECT_TRUE(label) << n;
+  }
+}
+
+TEST_F(ViewTest, BadInputsAreRefusedAndTheOthersStillRendered) {
+  write_file(tmp_ / "SET.A", Bytes(8192, 0x81));
+  write_file(tmp_ / "ODD", Bytes(100, 0));
+  write_file(tmp_ / "SHORT.RAG", Bytes{13, 52, 0xFF});
+  write_file(tmp_ / "CUT.RAX", Bytes{13, 52, 0xFF, 0xFF, 0xC3});
+  write_file(tmp_ / "ZERO.RAX", Bytes{13, 52, 0xC0, 0xFF});
+  const ProgramRun r = run_view(tmp_.path(), {"ODD", "SHORT.RAG", "CUT.RAX", "SET.A", "ZERO.RAX", "MISSING"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pelnor-view: ODD: not a file of a known kind"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pelnor-view: SHORT.RAG: not a hi-res bitmap"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pelnor-view: CUT.RAX: damaged: the code ends in a count byte"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pelnor-view: ZERO.RAX: damaged: the code holds a count byte of 0"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pelnor-view: MISSING: cannot be read"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(tmp_ / "SET.A.png"));
+  for (const char* bad : {"ODD.png", "SHORT.RAG.png", "CUT.RAX.png", "ZERO.RAX.png", "MISSING.png"}) {
+    EXPECT_FALSE(fs::exists(tmp_ / bad)) << bad;
+  }
+}
+
+TEST_F(ViewTest, UnwritableOutputLeavesNoPartialPicture) {
+  write_file(tmp_ / "SET.A", Bytes(8192, 0x81));
+  write_file(tmp_ / "SET.B", Bytes(8192, 0x80));
+  fs::create_directory(tmp_ / "SET.A.png");  // a directory in the picture's place
+  ProgramRun r = run_view(tmp_.path(), {"SET.A", "SET.B"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pelnor-view: SET.A.png: cannot write"), std::string::npos) << r.err;
+  EXPECT_TRUE(read_png((tmp_ / "SET.B.png").string()).ok);
+  r = run_view(tmp_.path(), {"-o", "no-such-dir", "SET.B"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no-such-dir/SET.B.png: cannot create"), std::string::npos) << r.err;
+  for (const auto& entry : fs::directory_iterator(tmp_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos) << entry.path();
+  }
+}
+
+TEST_F(ViewTest, ScaleMustBeOneToEight) {
+  write_file(tmp_ / "SET.A", Bytes(8192, 0x81));
+  for (const char* scale : {"0", "9", "x", "22"}) {
+    const ProgramRun r = run_view(tmp_.path(), {"--scale", scale, "SET.A"});
+    EXPECT_EQ(r.status, 1) << scale;
+    EXPECT_NE(r.err.find("--scale takes a whole number from 1 to 8"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(tmp_ / "SET.A.png"));
+  EXPECT_EQ(run_view(tmp_.path(), {}).status, 1);
+}
+
+}  // namespace
+}  // namespace pelnor::testing
