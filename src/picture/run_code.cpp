@@ -1,12 +1,15 @@
 #include "picture/run_code.hpp"
 
+#include <stdio.h>
+
 #include <algorithm>
 
 namespace pelnor {
 
 namespace {
 
-bool put(std::uint8_t byte, std::FILE* stream) { return std::fputc(byte, stream) != EOF; }
+// The stream belongs to one writer at a time: no need for stdio's locking.
+bool put(std::uint8_t byte, std::FILE* stream) { return ::putc_unlocked(byte, stream) != EOF; }
 
 bool needs_count_byte(std::uint8_t value) { return (value & kCountTag) == kCountTag; }
 

@@ -1,8 +1,27 @@
 #include "sheet/screen_image.hpp"
 
+#include <cstring>
+
+#include "library/ink_bits.hpp"
+
 namespace pelnor {
 
 namespace {
+
+constexpr int kSlotBytes = 13;  // 88 pixels over 7-pixel bytes, rounded up
+constexpr RowBits kGraphicPixels = (RowBits{1} << kGraphicWidth) - 1;
+
+// ORs sizeof(Word) bytes of `source` into `target` as one word: thirteen
+// byte-sized read-modify-writes in a row stall on store forwarding.
+template <typename Word>
+void or_in(std::uint8_t* target, const std::uint8_t* source) {
+  Word a;
+  Word b;
+  std::memcpy(&a, target, sizeof a);
+  std::memcpy(&b, source, sizeof b);
+  a |= b;
+  std::memcpy(target, &a, sizeof a);
+}
 
 int valid_slot(int slot) { return (slot < 0 || slot >= kSlotCount) ? 0 : slot; }
 int valid_pixel(int pixel) { return (pixel < 0 || pixel >= kGraphicWidth) ? 0 : pixel; }
@@ -30,23 +49,18 @@ void place_graphic(ScreenImage& screen, const GraphicRecord& record, int slot) {
   if (slot < 0 || slot >= kSlotCount) return;
   if (slot == 0) clear_screen(screen);
   const SlotPosition corner = slot_positions[slot];
-  std::size_t source = 0;
+  // The slot starts on a byte boundary, so each screen byte of the slot
+  // takes seven graphic pixels whole: lit where they have no ink.
+  const int first_column = corner.x / kPixelsPerScreenByte;
   for (int row = 0; row < kGraphicHeight; ++row) {
-    std::uint8_t* line = screen.data() + row_offsets[corner.y + row];
-    // The slot starts on a byte boundary, so the pixel's byte and bit
-    // simply advance one pixel at a time along the row.
-    int column = corner.x / kPixelsPerScreenByte;
-    int bit = 0;
-    for (int byte = 0; byte < kGraphicRowBytes; ++byte) {
-      const std::uint8_t ink = record[source++];
-      for (const std::uint8_t mask : bit_masks) {
-        if ((ink & mask) == 0) line[column] |= static_cast<std::uint8_t>(1U << bit);
-        if (++bit == kPixelsPerScreenByte) {
-          bit = 0;
-          ++column;
-        }
-      }
-    }
+    std::uint8_t* const line = screen.data() + row_offsets[corner.y + row] + first_column;
+    // Lit where there is no ink, within the 88 pixels only: 88..90 stay dark.
+    const RowBits lit = ~row_ink_bits(record, row) & kGraphicPixels;
+    std::array<std::uint8_t, kSlotBytes> bytes;
+    for (int group = 0; group < kSlotBytes; ++group) bytes[group] = seven_pixels(lit, group);
+    or_in<std::uint64_t>(line, bytes.data());          // bytes 0..7
+    or_in<std::uint32_t>(line + 8, bytes.data() + 8);  // bytes 8..11
+    line[12] |= bytes[12];
   }
 }
 
