@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path clean = argv[2];
   std::vector<double> times;
   long peak_kib = 0;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = -1; i < runs; ++i) {  // run -1 warms the caches and is not counted
     std::filesystem::remove_all(clean);
     ::sync();
     const auto start = std::chrono::steady_clock::now();
@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "time-runs: %s failed\n", argv[4]);
       return 1;
     }
+    if (i < 0) continue;
     times.push_back(std::chrono::duration<double, std::micro>(stop - start).count());
     peak_kib = std::max(peak_kib, usage.ru_maxrss);
   }
