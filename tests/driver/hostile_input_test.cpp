@@ -22,10 +22,10 @@ class HostileInputTest : public ::testing::Test {
 
   // Writes the library under `base`, runs pelnor on `argument`, and checks
   // that the inputs are unchanged and that the only new entry is `base`.
-  ProgramRun convert(const std::string& base, const std::string& argument) {
+  ProgramRun convert(const std::string& base, const std::string& argument, const char* console = nullptr) {
     write_file(tmp_ / (base + ".DAT"), library_);
     write_file(tmp_ / (base + ".NAM"), names_);
-    const ProgramRun r = run_pelnor(tmp_.path(), {argument});
+    const ProgramRun r = run_pelnor(tmp_.path(), {argument}, console);
     EXPECT_EQ(read_file(tmp_ / (base + ".DAT")), library_);
     EXPECT_EQ(read_file(tmp_ / (base + ".NAM")), names_);
     for (const auto& entry : fs::directory_iterator(tmp_.path())) {
@@ -121,6 +121,12 @@ TEST_F(HostileInputTest, OutputDirectoryNameTakenByAFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner() + "Unable to enter directory LIB.\n");
   EXPECT_EQ(read_file(tmp_ / "LIB"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(HostileInputTest, ConsoleThatCannotTakeTheMessagesFailsTheRun) {
+  const ProgramRun r = convert("LIB", "LIB", "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(read_tree(tmp_ / "LIB") == expected_outputs());  // the files are all there
 }
 
 TEST_F(HostileInputTest, InputsThatAreDirectories) {

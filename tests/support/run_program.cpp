@@ -1,5 +1,6 @@
 #include "support/run_program.hpp"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ std::string slurp(int fd) {
 }  // namespace
 
 ProgramRun run_program(const std::string& program, const std::filesystem::path& working_dir,
-                       const std::vector<std::string>& args) {
+                       const std::vector<std::string>& args, const char* stdout_path) {
   const int out_fd = ::memfd_create("pelnor-out", 0);
   const int err_fd = ::memfd_create("pelnor-err", 0);
   if (out_fd < 0 || err_fd < 0) throw std::runtime_error("memfd_create failed");
@@ -36,7 +37,9 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(working_dir.c_str()) != 0) ::_exit(126);
-    ::dup2(out_fd, STDOUT_FILENO);
+    const int target = stdout_path != nullptr ? ::open(stdout_path, O_WRONLY) : out_fd;
+    if (target < 0) ::_exit(126);
+    ::dup2(target, STDOUT_FILENO);
     ::dup2(err_fd, STDERR_FILENO);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -50,8 +53,9 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
   return run;
 }
 
-ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args) {
-  return run_program(PELNOR_EXE, working_dir, args);
+ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args,
+                      const char* stdout_path) {
+  return run_program(PELNOR_EXE, working_dir, args, stdout_path);
 }
 
 std::string banner() {

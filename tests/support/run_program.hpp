@@ -14,12 +14,14 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs `program` (a path) with `args` in `working_dir`.
+// Runs `program` (a path) with `args` in `working_dir`. With `stdout_path`,
+// standard output goes to that file instead of being captured.
 ProgramRun run_program(const std::string& program, const std::filesystem::path& working_dir,
-                       const std::vector<std::string>& args);
+                       const std::vector<std::string>& args, const char* stdout_path = nullptr);
 
 // Runs the built pelnor.
-ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args);
+ProgramRun run_pelnor(const std::filesystem::path& working_dir, const std::vector<std::string>& args,
+                      const char* stdout_path = nullptr);
 
 // The lines the program prints before anything else.
 std::string banner();
