@@ -1,6 +1,7 @@
 // make-bench-library COUNT BASE: writes BASE.DAT with COUNT graphics of
 // varied ink (blank, dense, random, horizontal and vertical stripes, in
 // turn) and BASE.NAM naming every one of them (G0001, G0002, ...).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -35,8 +36,11 @@ int main(int argc, char** argv) {
         default: record[i] = 0xCC; break;                         // vertical stripes
       }
     }
-    std::array<char, 16> name{};
-    std::snprintf(name.data(), name.size(), "G%04ld", n + 1);
+    std::array<char, 16> name{};  // "G0001" and NULs
+    const std::string number = std::to_string(n + 1);
+    std::string text(1, 'G');
+    text.append(number.size() < 4 ? 4 - number.size() : 0, '0').append(number);
+    std::copy_n(text.begin(), std::min(text.size(), std::size_t{15}), name.begin());
     ok = ok && std::fwrite(record.data(), 1, record.size(), data) == record.size() &&
          std::fwrite(name.data(), 1, name.size(), names) == name.size();
   }

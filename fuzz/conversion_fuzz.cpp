@@ -76,10 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string expected =
       "Pelnor - graphic libraries to Apple II hi-res files for ProDOS\n"
       "Copyright (c) 2026 the Pelnor authors\n";
-  if (model.images > 0) expected += "Images will be created in directory: " + (dir / "LIB").string() + "\n";
-  expected += "Done! " + std::to_string(model.images) + " images created.";
-  if (has_names) expected += " " + std::to_string(model.pictures) + " quillet created.";
-  expected += "\n";
+  if (model.images > 0) {
+    expected.append("Images will be created in directory: ").append((dir / "LIB").string()).append("\n");
+  }
+  expected.append("Done! ").append(std::to_string(model.images)).append(" images created.");
+  if (has_names) expected.append(" ").append(std::to_string(model.pictures)).append(" quillet created.");
+  expected.append("\n");
   FUZZ_CHECK(status == 0);
   FUZZ_CHECK(console == expected);
 
