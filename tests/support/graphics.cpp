@@ -38,14 +38,6 @@ std::vector<Bytes> random_library(std::size_t count, std::uint32_t seed) {
   return graphics;
 }
 
-Bytes numbered_record(std::size_t n) {
-  Bytes record(kRecord, 0);
-  for (std::size_t i = 0; i < kRecord; ++i) record[i] = static_cast<std::uint8_t>((n * 37 + i * (n % 7 + 1)) & 0xFF);
-  record[0] = static_cast<std::uint8_t>(n & 0xFF);
-  record[1] = static_cast<std::uint8_t>(n >> 8);
-  return record;
-}
-
 Bytes name_record(const std::string& text, std::uint8_t fill) {
   Bytes record(16, fill);
   for (std::size_t i = 0; i < text.size() && i < 16; ++i) record[i] = static_cast<std::uint8_t>(text[i]);

@@ -19,8 +19,6 @@ Bytes filled_record(std::uint8_t value);
 Bytes random_record(std::uint32_t seed);
 // Random graphics of assorted kinds (blank, full, noise, stripes), fixed by the seed.
 std::vector<Bytes> random_library(std::size_t count, std::uint32_t seed);
-// A graphic whose ink spells its number in a simple pattern, distinct per n.
-Bytes numbered_record(std::size_t n);
 
 // A 16-byte name record: the text, then `fill` bytes up to 16.
 Bytes name_record(const std::string& text, std::uint8_t fill = 0);
