@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fuzz targets into fuzz/corpus/<target>/.
 
-Every seed is made here from plain rules; inputs that a fuzzer once found
-failing are added to the same folders by hand (named crash-*), and kept."""
+Every seed is made here from plain rules. The folders also keep inputs the
+fuzzers found that reach new code (found-*, from `-merge=1` of long runs), and
+would keep any input that once failed (crash-*)."""
 import os
 import random
 
