@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/records.hpp"
 #include "sheet/screen_image.hpp"
 #include "view/tiny_font.hpp"
 
@@ -9,7 +10,6 @@ namespace pelnor::view {
 
 namespace {
 
-constexpr int kGraphicWidth = 88, kGraphicHeight = 52;
 constexpr int kColumns = 8;                     // graphics across a contact sheet
 constexpr int kMargin = 6;                      // around and between the cells
 constexpr int kLabelHeight = kGlyphHeight + 4;  // a line of text under each graphic
@@ -21,7 +21,7 @@ bool lit(std::uint8_t byte, int bit) { return (byte >> bit) & 1; }
 void draw_graphic(Picture& picture, const std::uint8_t* record, int left, int top) {
   for (int y = 0; y < kGraphicHeight; ++y) {
     for (int x = 0; x < kGraphicWidth; ++x) {
-      const bool ink = (record[y * 11 + x / 8] >> (7 - x % 8)) & 1;
+      const bool ink = (record[y * kGraphicRowBytes + x / 8] & bit_masks[static_cast<std::size_t>(x % 8)]) != 0;
       picture.at(left + x, top + y) = ink ? kBlack : kWhite;
     }
   }

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "library/records.hpp"
+#include "picture/picture_copy.hpp"
 #include "picture/picture_name.hpp"
 #include "picture/run_code.hpp"
 #include "sheet/screen_image.hpp"
@@ -13,8 +14,6 @@
 namespace pelnor::view {
 
 namespace {
-
-constexpr std::size_t kPictureCopySize = 576;
 
 std::string base_name(const std::string& path) {
   const std::size_t slash = path.rfind('/');

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/graphics.hpp"
+#include "support/records.hpp"
 
 namespace pelnor {
 namespace {
@@ -12,8 +13,7 @@ namespace {
 using testing::Bytes;
 
 Bytes bitmap_of(const Bytes& source) {
-  GraphicRecord record{};
-  std::copy(source.begin(), source.end(), record.begin());
+  const GraphicRecord record = testing::to_record(source);
   PictureBitmap bitmap;
   bitmap.fill(0x3C);  // every byte must be rewritten
   build_picture_bitmap(bitmap, record);

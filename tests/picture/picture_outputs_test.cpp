@@ -10,6 +10,7 @@
 #include "picture/run_code.hpp"
 #include "support/files.hpp"
 #include "support/graphics.hpp"
+#include "support/records.hpp"
 
 namespace pelnor {
 namespace {
@@ -26,7 +27,7 @@ class PictureOutputsTest : public ::testing::Test {
     const Bytes record_bytes = testing::name_record(name);
     std::copy(record_bytes.begin(), record_bytes.end(), names_.begin());
     names_[15] = 0;
-    std::copy(graphic.begin(), graphic.end(), record_.begin());
+    record_ = testing::to_record(graphic);
     return write_picture_outputs(dir_, names_, record_, bitmap_, files_);
   }
 

@@ -6,17 +6,14 @@
 #include <map>
 
 #include "support/graphics.hpp"
+#include "support/records.hpp"
 
 namespace pelnor {
 namespace {
 
 using testing::Bytes;
 
-GraphicRecord to_record(const Bytes& bytes) {
-  GraphicRecord record{};
-  std::copy(bytes.begin(), bytes.end(), record.begin());
-  return record;
-}
+using testing::to_record;
 
 std::map<std::uint8_t, int> byte_counts(const ScreenImage& screen) {
   std::map<std::uint8_t, int> counts;
@@ -88,31 +85,25 @@ TEST(PlaceGraphic, SinglePixelsLandWhereTheSlotTableSays) {
   }
 }
 
-TEST(PlaceGraphic, BlankGraphicInEverySlotGivesTheKnownByteCounts) {
-  const GraphicRecord blank{};
-  ScreenImage screen{};
-  for (int slot = 0; slot < 9; ++slot) place_graphic(screen, blank, slot);
-  const auto counts = byte_counts(screen);
-  EXPECT_EQ(counts.at(0xFF), 5616);
-  EXPECT_EQ(counts.at(0x8F), 468);
-  EXPECT_EQ(counts.at(0x80), 1596);
-  EXPECT_EQ(counts.at(0x00), 512);
-  for (int c = 0; c < 40; ++c) {
-    const int in_slot = c % 13;
-    const std::uint8_t expected = c == 39 ? 0x80 : in_slot == 12 ? 0x8F : 0xFF;
-    EXPECT_EQ(screen[c], expected) << "row 0 byte " << c;
+TEST(PlaceGraphic, BlankGraphicsGiveTheKnownByteCounts) {
+  // A set of nine, and a set that ended after four graphics.
+  struct Case { int slots, lit, last, dark, outside; };
+  const Case cases[] = {{9, 5616, 468, 1596, 512}, {4, 2496, 208, 4976, 512}};
+  for (const Case& c : cases) {
+    const GraphicRecord blank{};
+    ScreenImage screen{};
+    for (int slot = 0; slot < c.slots; ++slot) place_graphic(screen, blank, slot);
+    const auto counts = byte_counts(screen);
+    EXPECT_EQ(counts.at(0xFF), c.lit) << c.slots << " slots";
+    EXPECT_EQ(counts.at(0x8F), c.last) << c.slots << " slots";
+    EXPECT_EQ(counts.at(0x80), c.dark) << c.slots << " slots";
+    EXPECT_EQ(counts.at(0x00), c.outside) << c.slots << " slots";
+    if (c.slots != 9) continue;
+    for (int col = 0; col < 40; ++col) {
+      const std::uint8_t expected = col == 39 ? 0x80 : col % 13 == 12 ? 0x8F : 0xFF;
+      EXPECT_EQ(screen[col], expected) << "row 0 byte " << col;
+    }
   }
-}
-
-TEST(PlaceGraphic, BlankGraphicInFourSlotsLeavesTheRestDark) {
-  const GraphicRecord blank{};
-  ScreenImage screen{};
-  for (int slot = 0; slot < 4; ++slot) place_graphic(screen, blank, slot);
-  const auto counts = byte_counts(screen);
-  EXPECT_EQ(counts.at(0xFF), 2496);
-  EXPECT_EQ(counts.at(0x8F), 208);
-  EXPECT_EQ(counts.at(0x80), 4976);
-  EXPECT_EQ(counts.at(0x00), 512);
 }
 
 TEST(PlaceGraphic, AllInkLeavesTheSheetCleared) {
