@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "io/memory_folder.hpp"
 
 namespace pelnor {
 
@@ -9,5 +13,17 @@ namespace pelnor {
 // All messages go to `console`. Gives the exit status: 0 when every output
 // was written, 1 when anything failed (and was reported).
 int run_conversion(int argc, const char* const* argv, std::FILE* console);
+
+// What a conversion into memory reports instead of console lines.
+struct MemoryConversion {
+  int status = 0;          // as run_conversion's exit status
+  std::string failures;    // the failure lines, each ending in "\n"; empty when none
+  std::string base;        // the base name: the folder pelnor would write into
+};
+
+// Converts the library `argument` names exactly as run_conversion does (the
+// same files, bytes and order), but into `folder`: nothing on disk is made
+// or changed, and nothing is printed.
+MemoryConversion convert_into_memory(std::string_view argument, MemoryFolder& folder);
 
 }  // namespace pelnor
