@@ -70,7 +70,7 @@ int unpack(const std::string& in, const std::string& dir) {
   std::vector<char> packed;
   if (!read_all(in, packed)) return 1;
   ::mkdir(dir.c_str(), 0777);
-  const int dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir_fd < 0) return 1;
   std::size_t at = 0;
   char name[256];

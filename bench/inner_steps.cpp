@@ -2,7 +2,7 @@
 // (blank, dense, random, stripes).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -20,7 +20,9 @@ std::vector<pelnor::GraphicRecord> graphics() {
   all[0].fill(0x00);
   all[1].fill(0xFF);
   for (auto& b : all[2]) b = static_cast<std::uint8_t>(rng());
-  for (std::size_t i = 0; i < 572; ++i) all[3][i] = (i / 11) % 4 < 2 ? 0xFF : 0x00;
+  for (std::size_t i = 0; i < pelnor::kGraphicRecordSize; ++i) {
+    all[3][i] = (i / pelnor::kGraphicRowBytes) % 4 < 2 ? 0xFF : 0x00;
+  }
   all[4].fill(0xCC);
   return all;
 }
@@ -53,15 +55,15 @@ void encode_runs(benchmark::State& state) {
   const auto all = graphics();
   std::vector<pelnor::PictureBitmap> bitmaps(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) pelnor::build_picture_bitmap(bitmaps[i], all[i]);
-  std::FILE* sink = std::fopen("/dev/null", "wb");
-  static char buffer[1 << 16];
-  std::setvbuf(sink, buffer, _IOFBF, sizeof buffer);
+  std::array<std::uint8_t, 2 * pelnor::kBitmapPixelBytes> code{};
   int n = 0;
   for (auto _ : state) {
     const auto& bitmap = bitmaps[static_cast<std::size_t>(n++ % 5)];
-    benchmark::DoNotOptimize(pelnor::encode_runs(bitmap.data() + 2, 676, sink));
+    pelnor::CodeSink sink{code.data(), code.size()};
+    benchmark::DoNotOptimize(pelnor::encode_runs(bitmap.data() + pelnor::kBitmapHeaderSize,
+                                                 pelnor::kBitmapPixelBytes, sink));
+    benchmark::DoNotOptimize(code.data());
   }
-  std::fclose(sink);
 }
 BENCHMARK(encode_runs);
 

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "library/records.hpp"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make-bench-library COUNT BASE\n");
@@ -25,9 +27,9 @@ int main(int argc, char** argv) {
   std::mt19937 rng(1987);
   bool ok = true;
   for (long n = 0; n < count; ++n) {
-    std::array<std::uint8_t, 572> record{};
+    pelnor::GraphicRecord record{};
     for (std::size_t i = 0; i < record.size(); ++i) {
-      const std::size_t row = i / 11;
+      const std::size_t row = i / pelnor::kGraphicRowBytes;
       switch (n % 5) {
         case 0: record[i] = 0x00; break;                          // blank
         case 1: record[i] = 0xFF; break;                          // dense

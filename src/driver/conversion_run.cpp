@@ -6,16 +6,11 @@
 // the set letters run out, or at the first output that cannot be written.
 #include "driver/conversion_run.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "driver/console.hpp"
 #include "driver/library_paths.hpp"
 #include "driver/set_letters.hpp"
 #include "io/file_name.hpp"
+#include "io/host_files.hpp"
 #include "io/output_file.hpp"
 #include "library/library_reader.hpp"
 #include "library/records.hpp"
@@ -31,7 +26,8 @@ namespace {
 
 // Everything one run owns. The buffers exist once and are rewritten in place.
 struct RunState {
-  std::FILE* console = nullptr;
+  std::FILE* console = nullptr;    // null: the run prints nothing
+  std::string* failures = nullptr;  // set: the failure lines are kept here too
   LibraryPaths paths;
   int data_fd = -1;
   int name_fd = -1;           // -1: no name file
@@ -50,42 +46,49 @@ struct RunState {
   NameBuffer names{};
   ScreenImage screen{};
   PictureBitmap bitmap{};
-  PictureFileNames picture_files{};
 };
 
 enum class Step { go_on, leave_set, abandon };
 
 void report(RunState& run, Fault fault, std::string_view name) {
   if (fault == Fault::none) return;
-  print_failure(run.console, Failure{fault, name});
+  const Failure failure{fault, name};
+  if (run.console != nullptr) print_failure(run.console, failure);
+  if (run.failures != nullptr) run.failures->append(format_failure(failure));
   run.failed = true;
 }
 
-int open_input(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+void report(RunState& run, const FileOutcome& outcome) {
+  report(run, outcome.fault, view_of(outcome.name));
 }
 
 void close_if_open(int& fd) {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) close_file(fd);
   fd = -1;
 }
 
 // Creates the output directory (an existing one is used as it is) and
-// holds it open; every output is created relative to it.
-bool enter_output_directory(RunState& run) {
-  const char* const name = run.paths.base.c_str();
-  ::mkdir(name, 0777);
-  run.directory.fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (run.directory.fd < 0) {
-    report(run, Fault::cannot_enter, run.paths.base);
+// holds it open; every output is created in it. The folder that holds the
+// library is refused, whatever name leads to it: the run's files would land
+// among the library's, and a picture named like the data file would
+// overwrite the library while it is being read.
+bool enter_host_directory(RunState& run) {
+  const std::string& name = run.paths.base;
+  if (!name.empty()) make_folder(name);
+  HostFolder& folder = run.directory.host;
+  if (name.empty() || !open_folder(name, folder) ||
+      is_same_folder(folder, folder_of(run.paths.data_file))) {
+    close_folder(folder);
+    report(run, Fault::cannot_enter, name);
     return false;
   }
+  return true;
+}
+
+bool enter_output_directory(RunState& run) {
+  if (run.directory.memory == nullptr && !enter_host_directory(run)) return false;
   run.directory_done = true;
-  print_directory(run.console, run.paths.base);
+  if (run.console != nullptr) print_directory(run.console, run.paths.base);
   return true;
 }
 
@@ -121,11 +124,10 @@ Step write_named_outputs(RunState& run) {
       run.names_readable = false;
       return Step::go_on;
   }
-  const PictureResult result =
-      write_picture_outputs(run.directory, run.names, run.record, run.bitmap, run.picture_files);
-  report(run, result.copy, picture_name_view(run.names));
-  report(run, result.bitmap, view_of(run.picture_files.bitmap));
-  report(run, result.compressed, view_of(run.picture_files.compressed));
+  const PictureResult result = write_picture_outputs(run.directory, run.names, run.record, run.bitmap);
+  report(run, result.copy);
+  report(run, result.bitmap);
+  report(run, result.compressed);
   if (result.copy_written) ++run.pictures;
   if (!result.write_failed()) return Step::go_on;
   run.run_ends = true;
@@ -170,8 +172,35 @@ bool run_sets(RunState& run) {
 
 int exit_status(RunState& run) {
   // A console that could not take the messages is a failure too.
-  const bool console_ok = std::fflush(run.console) == 0 && !std::ferror(run.console);
+  const bool console_ok =
+      run.console == nullptr || (std::fflush(run.console) == 0 && !std::ferror(run.console));
   return run.failed || !console_ok ? 1 : 0;
+}
+
+// From the open inputs to the closing line; gives the exit status.
+int convert_library(RunState& run, std::string_view argument) {
+  run.paths = derive_library_paths(argument);
+  run.data_fd = open_input_file(run.paths.data_file);
+  if (run.data_fd < 0) {
+    report(run, Fault::cannot_open, run.paths.data_file);
+    return exit_status(run);
+  }
+  run.name_fd = open_input_file(run.paths.name_file);
+
+  const bool closing = run_sets(run);
+
+  close_folder(run.directory.host);
+  close_if_open(run.data_fd);
+  const bool has_names = run.name_fd >= 0;
+  close_if_open(run.name_fd);
+  if (closing && run.console != nullptr) {
+    if (has_names) {
+      print_closing(run.console, run.images, run.pictures);
+    } else {
+      print_closing(run.console, run.images);
+    }
+  }
+  return exit_status(run);
 }
 
 }  // namespace
@@ -184,28 +213,17 @@ int run_conversion(int argc, const char* const* argv, std::FILE* console) {
     print_usage(console);
     return exit_status(run);
   }
-  run.paths = derive_library_paths(argv[1]);
-  run.data_fd = open_input(run.paths.data_file);
-  if (run.data_fd < 0) {
-    report(run, Fault::cannot_open, run.paths.data_file);
-    return exit_status(run);
-  }
-  run.name_fd = open_input(run.paths.name_file);
+  return convert_library(run, argv[1]);
+}
 
-  const bool closing = run_sets(run);
-
-  close_if_open(run.directory.fd);
-  close_if_open(run.data_fd);
-  const bool has_names = run.name_fd >= 0;
-  close_if_open(run.name_fd);
-  if (closing) {
-    if (has_names) {
-      print_closing(console, run.images, run.pictures);
-    } else {
-      print_closing(console, run.images);
-    }
-  }
-  return exit_status(run);
+MemoryConversion convert_into_memory(std::string_view argument, MemoryFolder& folder) {
+  MemoryConversion conversion;
+  RunState run;
+  run.failures = &conversion.failures;
+  run.directory.memory = &folder;
+  conversion.status = convert_library(run, argument);
+  conversion.base = run.paths.base;
+  return conversion;
 }
 
 }  // namespace pelnor

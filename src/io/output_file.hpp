@@ -1,44 +1,38 @@
 // Output files of the converter. Every file is created inside the output
-// directory, named relative to its descriptor, opened for writing only,
-// created if absent and truncated if present, with mode 0666 before the
-// umask: an ordinary file that can be read and written. A file that cannot
-// be written whole is removed, so that what stays on disk is always complete.
+// directory: a folder on the host, or a folder in memory. On the host a file
+// is opened for writing only, created if absent and truncated if present, as
+// an ordinary file that can be read and written. A file that cannot be
+// written whole is removed, so that what stays is always complete.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "io/fault.hpp"
+#include "io/host_files.hpp"
+#include "io/memory_folder.hpp"
 
 namespace pelnor {
 
-// The output directory, held open for the run. Files are created relative
-// to it; the process's working directory is never changed.
+// Where the run's files go: the host folder, or `memory` when it is set.
+// A memory folder grows with every file; the host folder costs nothing per file.
 struct OutputDirectory {
-  int fd = -1;
+  HostFolder host;
+  MemoryFolder* memory = nullptr;
 };
 
-// Creates (or truncates) the file; the descriptor, or -1.
-int create_output_file(OutputDirectory dir, const char* name);
+// Creates (or truncates) the file: a handle for write_all, or -1.
+int create_output_file(const OutputDirectory& dir, const char* name);
 
-// Writes all `size` bytes, resuming after partial writes and interruptions.
-bool write_all(int fd, const std::uint8_t* data, std::size_t size);
+// Writes all `size` bytes, resuming after partial writes.
+bool write_all(const OutputDirectory& dir, int file, const std::uint8_t* data, std::size_t size);
 
 // Closes the file. When `written` is false or the close fails, the file is
 // removed and Fault::cannot_write is the result; otherwise Fault::none.
-Fault finish_output_file(OutputDirectory dir, const char* name, int fd, bool written);
+Fault finish_output_file(const OutputDirectory& dir, const char* name, int file, bool written);
 
 // Creates, writes and closes a whole file in one step.
-Fault write_output_file(OutputDirectory dir, const char* name, const std::uint8_t* data,
+Fault write_output_file(const OutputDirectory& dir, const char* name, const std::uint8_t* data,
                         std::size_t size);
-
-// The same file as a buffered stream opened "wb", or null.
-std::FILE* create_output_stream(OutputDirectory dir, const char* name);
-
-// Flushes and closes the stream. When `written` is false, or the flush or
-// the close fails, the file is removed and Fault::cannot_write is the result.
-Fault finish_output_stream(OutputDirectory dir, const char* name, std::FILE* stream,
-                           bool written);
 
 }  // namespace pelnor

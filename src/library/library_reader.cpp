@@ -1,9 +1,8 @@
 #include "library/library_reader.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
+
+#include "io/host_files.hpp"
 
 namespace pelnor {
 
@@ -14,11 +13,8 @@ namespace {
 ReadOutcome read_exactly(int fd, std::uint8_t* data, std::size_t size) {
   std::size_t filled = 0;
   while (filled < size) {
-    const ssize_t got = ::read(fd, data + filled, size - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return ReadOutcome::error;
-    }
+    const long got = read_bytes(fd, data + filled, size - filled);
+    if (got < 0) return ReadOutcome::error;
     if (got == 0) return ReadOutcome::end;
     filled += static_cast<std::size_t>(got);
   }

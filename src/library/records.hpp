@@ -17,10 +17,12 @@ namespace pelnor {
 inline constexpr int kGraphicWidth = 88;
 inline constexpr int kGraphicHeight = 52;
 inline constexpr int kGraphicRowBytes = 11;  // 88 pixels / 8 per byte
-inline constexpr std::size_t kGraphicRecordSize = 572;  // 52 rows * 11 bytes
+inline constexpr std::size_t kGraphicRecordSize = kGraphicHeight * kGraphicRowBytes;  // 572
 using GraphicRecord = std::array<std::uint8_t, kGraphicRecordSize>;
 
 // The masks by which a record byte's pixels are visited, leftmost first.
+// The hi-res packing takes a row's pixels in bulk instead (sheet/hires_bytes.hpp);
+// the masks state the pixel order one pixel at a time, as the viewer reads it.
 inline constexpr std::array<std::uint8_t, 8> bit_masks{0x80, 0x40, 0x20, 0x10,
                                                        0x08, 0x04, 0x02, 0x01};
 

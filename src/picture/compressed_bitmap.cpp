@@ -1,5 +1,7 @@
 #include "picture/compressed_bitmap.hpp"
 
+#include <array>
+
 #include "picture/picture_name.hpp"
 #include "picture/run_code.hpp"
 
@@ -7,24 +9,24 @@ namespace pelnor {
 
 namespace {
 
-// One buffer serves every ".RAX" stream of the process: each stream is
-// closed before the next one opens, so the buffer is never shared.
-char stream_buffer[BUFSIZ];
+// One buffer serves every ".RAX" file of the process: each file is written
+// whole before the next one is coded.
+std::array<std::uint8_t, kLargestCompressedFile> file_bytes;
 
 }  // namespace
 
-Fault write_compressed_bitmap(OutputDirectory dir, const char* picture_name,
-                              const GraphicRecord& record, PictureBitmap& bitmap,
-                              FileName& file_name) {
-  file_name = picture_file_name(picture_name, ".RAX");
+FileOutcome write_compressed_bitmap(const OutputDirectory& dir, const char* picture_name,
+                                    const GraphicRecord& record, PictureBitmap& bitmap) {
+  FileOutcome outcome;
+  outcome.name = picture_file_name(picture_name, ".RAX");
   build_picture_bitmap(bitmap, record);
-  std::FILE* const stream = create_output_stream(dir, file_name.data());
-  if (stream == nullptr) return Fault::cannot_create;
-  std::setvbuf(stream, stream_buffer, _IOFBF, sizeof stream_buffer);
-  const bool written = std::fputc(bitmap[0], stream) != EOF &&
-                       std::fputc(bitmap[1], stream) != EOF &&
-                       encode_runs(bitmap.data() + kBitmapHeaderSize, kBitmapPixelBytes, stream) != 0;
-  return finish_output_stream(dir, file_name.data(), stream, written);
+  file_bytes[0] = bitmap[0];
+  file_bytes[1] = bitmap[1];
+  CodeSink sink{file_bytes.data() + kBitmapHeaderSize, file_bytes.size() - kBitmapHeaderSize};
+  encode_runs(bitmap.data() + kBitmapHeaderSize, kBitmapPixelBytes, sink);  // always fits
+  outcome.fault = write_output_file(dir, outcome.name.data(), file_bytes.data(),
+                                    kBitmapHeaderSize + sink.size);
+  return outcome;
 }
 
 }  // namespace pelnor

@@ -11,15 +11,15 @@
 
 namespace pelnor {
 
-inline constexpr std::size_t kSmallestCompressedFile = 24;  // 2 + 11 pairs
-inline constexpr std::size_t kLargestCompressedFile = 1354;  // 2 + 676 pairs
+// The bounds of a ".RAX" file: 676 equal bytes take 11 pairs (10 runs of 63
+// and one of 46); 676 bytes that all need a count byte take 676 pairs.
+inline constexpr std::size_t kSmallestCompressedFile = kBitmapHeaderSize + 2 * 11;  // 24
+inline constexpr std::size_t kLargestCompressedFile = kBitmapHeaderSize + 2 * kBitmapPixelBytes;  // 1354
 
-// The ".RAX" step: names the file (into `file_name`), builds the bitmap
-// afresh and writes it coded through a buffered "wb" stream.
-// Fault::cannot_create or Fault::cannot_write on failure; a file not
-// written whole is removed.
-Fault write_compressed_bitmap(OutputDirectory dir, const char* picture_name,
-                              const GraphicRecord& record, PictureBitmap& bitmap,
-                              FileName& file_name);
+// The ".RAX" step: names the file, builds the bitmap afresh, codes it into
+// one buffer and writes that whole. Fault::cannot_create or
+// Fault::cannot_write on failure; a file not written whole is removed.
+FileOutcome write_compressed_bitmap(const OutputDirectory& dir, const char* picture_name,
+                                    const GraphicRecord& record, PictureBitmap& bitmap);
 
 }  // namespace pelnor

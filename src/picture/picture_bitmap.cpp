@@ -1,16 +1,9 @@
 #include "picture/picture_bitmap.hpp"
 
-#include "library/ink_bits.hpp"
+#include "sheet/hires_bytes.hpp"
 #include "picture/picture_name.hpp"
 
 namespace pelnor {
-
-namespace {
-
-constexpr std::uint8_t kHiResBit7 = 0x80;  // 1xxxxxxx: no pixel, always set
-constexpr std::uint8_t kPixelBits = 0x7F;  // x1111111: the seven pixels
-
-}  // namespace
 
 void build_picture_bitmap(PictureBitmap& bitmap, const GraphicRecord& record) {
   bitmap[0] = kBitmapWidth;
@@ -25,12 +18,13 @@ void build_picture_bitmap(PictureBitmap& bitmap, const GraphicRecord& record) {
   }
 }
 
-Fault write_picture_bitmap(OutputDirectory dir, const char* picture_name,
-                           const GraphicRecord& record, PictureBitmap& bitmap,
-                           FileName& file_name) {
-  file_name = picture_file_name(picture_name, ".RAG");
+FileOutcome write_picture_bitmap(const OutputDirectory& dir, const char* picture_name,
+                                 const GraphicRecord& record, PictureBitmap& bitmap) {
+  FileOutcome outcome;
+  outcome.name = picture_file_name(picture_name, ".RAG");
   build_picture_bitmap(bitmap, record);
-  return write_output_file(dir, file_name.data(), bitmap.data(), bitmap.size());
+  outcome.fault = write_output_file(dir, outcome.name.data(), bitmap.data(), bitmap.size());
+  return outcome;
 }
 
 }  // namespace pelnor

@@ -21,18 +21,17 @@ namespace pelnor {
 inline constexpr std::uint8_t kBitmapWidth = 13;   // 91 pixels / 7 per byte
 inline constexpr std::uint8_t kBitmapHeight = 52;
 inline constexpr std::size_t kBitmapHeaderSize = 2;
-inline constexpr std::size_t kBitmapPixelBytes = 676;  // 52 rows * 13 bytes
-inline constexpr std::size_t kPictureBitmapSize = 678;  // header + pixels
+inline constexpr std::size_t kBitmapPixelBytes = kBitmapWidth * kBitmapHeight;  // 676
+inline constexpr std::size_t kPictureBitmapSize = kBitmapHeaderSize + kBitmapPixelBytes;  // 678
 using PictureBitmap = std::array<std::uint8_t, kPictureBitmapSize>;
 
 // Overwrites all 678 bytes of the bitmap from the record.
 void build_picture_bitmap(PictureBitmap& bitmap, const GraphicRecord& record);
 
-// The ".RAG" step: names the file (into `file_name`), builds the bitmap and
-// writes it. Fault::cannot_create or Fault::cannot_write on failure; a file
-// not written whole is removed.
-Fault write_picture_bitmap(OutputDirectory dir, const char* picture_name,
-                           const GraphicRecord& record, PictureBitmap& bitmap,
-                           FileName& file_name);
+// The ".RAG" step: names the file, builds the bitmap and writes it.
+// Fault::cannot_create or Fault::cannot_write on failure; a file not written
+// whole is removed.
+FileOutcome write_picture_bitmap(const OutputDirectory& dir, const char* picture_name,
+                                 const GraphicRecord& record, PictureBitmap& bitmap);
 
 }  // namespace pelnor

@@ -11,12 +11,12 @@
 
 namespace pelnor {
 
-inline constexpr std::size_t kPictureCopySize = 576;  // 572 record bytes + 4 trailer bytes
 inline constexpr std::array<std::uint8_t, 4> kPictureCopyTrailer{0xFF, 0xFF, 0xFF, 0xFF};
+inline constexpr std::size_t kPictureCopySize = kGraphicRecordSize + kPictureCopyTrailer.size();  // 576
 
 // Creates and writes the copy file. Fault::cannot_create when it cannot be
 // created; Fault::cannot_write (and no file left) when it was not written whole.
-Fault write_picture_copy(OutputDirectory dir, const char* picture_name,
+Fault write_picture_copy(const OutputDirectory& dir, const char* picture_name,
                          const GraphicRecord& record);
 
 }  // namespace pelnor

@@ -10,32 +10,24 @@
 
 namespace pelnor {
 
-// What became of one graphic's files, each with its own fault.
+// What became of one graphic's files, each named with its own fault.
 struct PictureResult {
-  bool copy_written = false;  // the copy file is on disk, whole: count it
-  Fault copy = Fault::none;
-  Fault bitmap = Fault::none;
-  Fault compressed = Fault::none;
+  bool copy_written = false;  // the copy file is there, whole: count it
+  FileOutcome copy;
+  FileOutcome bitmap;
+  FileOutcome compressed;
 
   bool write_failed() const {
-    return copy == Fault::cannot_write || bitmap == Fault::cannot_write ||
-           compressed == Fault::cannot_write;
+    return copy.fault == Fault::cannot_write || bitmap.fault == Fault::cannot_write ||
+           compressed.fault == Fault::cannot_write;
   }
-};
-
-// The names of the last graphic's ".RAG" and ".RAX" files; the copy file's
-// name is the picture name left in the name buffer.
-struct PictureFileNames {
-  FileName bitmap{};
-  FileName compressed{};
 };
 
 // Makes the picture name in `names` and writes the graphic's files. A
 // graphic without a usable name gets none and no fault. A copy file that
 // cannot be created stops the step; so does any failed write. A ".RAG" file
 // that cannot be created leaves the ".RAX" file still to be written.
-PictureResult write_picture_outputs(OutputDirectory dir, NameBuffer& names,
-                                    const GraphicRecord& record, PictureBitmap& bitmap,
-                                    PictureFileNames& files);
+PictureResult write_picture_outputs(const OutputDirectory& dir, NameBuffer& names,
+                                    const GraphicRecord& record, PictureBitmap& bitmap);
 
 }  // namespace pelnor

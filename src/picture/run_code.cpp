@@ -1,28 +1,30 @@
 #include "picture/run_code.hpp"
 
-#include <stdio.h>
-
 #include <algorithm>
 
 namespace pelnor {
 
 namespace {
 
-// The stream belongs to one writer at a time: no need for stdio's locking.
-bool put(std::uint8_t byte, std::FILE* stream) { return ::putc_unlocked(byte, stream) != EOF; }
-
 bool needs_count_byte(std::uint8_t value) { return (value & kCountTag) == kCountTag; }
 
 }  // namespace
 
-int write_run(std::uint8_t value, std::uint8_t count, std::FILE* stream) {
+int write_run(std::uint8_t value, std::uint8_t count, CodeSink& sink) {
   if (count == 0) return 0;
-  if (count == 1 && !needs_count_byte(value)) return put(value, stream) ? 1 : 0;
-  if (!put(static_cast<std::uint8_t>(kCountTag | count), stream)) return 0;
-  return put(value, stream) ? 2 : 0;
+  const std::size_t room = sink.capacity - sink.size;
+  if (count == 1 && !needs_count_byte(value)) {
+    if (room < 1) return 0;
+    sink.bytes[sink.size++] = value;
+    return 1;
+  }
+  if (room < 2) return 0;
+  sink.bytes[sink.size++] = static_cast<std::uint8_t>(kCountTag | count);
+  sink.bytes[sink.size++] = value;
+  return 2;
 }
 
-int encode_runs(const std::uint8_t* data, std::size_t length, std::FILE* stream) {
+int encode_runs(const std::uint8_t* data, std::size_t length, CodeSink& sink) {
   if (length == 0) return 0;
   int total = 0;
   std::uint8_t previous = data[0];
@@ -31,14 +33,14 @@ int encode_runs(const std::uint8_t* data, std::size_t length, std::FILE* stream)
     const std::uint8_t current = data[i];
     if (current == previous) {
       if (++run == kLongestRun) {
-        const int written = write_run(previous, run, stream);
+        const int written = write_run(previous, run, sink);
         if (written == 0) return 0;
         total += written;
         run = 0;
       }
     } else {
       if (run != 0) {
-        const int written = write_run(previous, run, stream);
+        const int written = write_run(previous, run, sink);
         if (written == 0) return 0;
         total += written;
       }
@@ -47,7 +49,7 @@ int encode_runs(const std::uint8_t* data, std::size_t length, std::FILE* stream)
     }
   }
   if (run == 0) return total;
-  const int written = write_run(previous, run, stream);
+  const int written = write_run(previous, run, sink);
   return written == 0 ? 0 : total + written;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace pelnor {
 
@@ -17,13 +16,21 @@ inline constexpr std::uint8_t kCountTag = 0xC0;   // 11xxxxxx: a count byte
 inline constexpr std::uint8_t kCountMask = 0x3F;  // xx111111: its count
 inline constexpr int kLongestRun = 63;
 
-// Writes one run of `count` (0..63) bytes of `value`: the number of bytes
-// written (0, 1 or 2), or 0 when a byte write fails.
-int write_run(std::uint8_t value, std::uint8_t count, std::FILE* stream);
+// Where code bytes go: `capacity` bytes at `bytes`, `size` of them used.
+struct CodeSink {
+  std::uint8_t* bytes;
+  std::size_t capacity;
+  std::size_t size = 0;
+};
 
-// Codes `length` bytes: the number of code bytes written, or 0 when a byte
-// write failed (what was written stays). An empty buffer writes nothing.
-int encode_runs(const std::uint8_t* data, std::size_t length, std::FILE* stream);
+// Writes one run of `count` (0..63) bytes of `value`: the number of bytes
+// written (0, 1 or 2), or 0 when they do not fit (nothing is written then).
+int write_run(std::uint8_t value, std::uint8_t count, CodeSink& sink);
+
+// Codes `length` bytes: the number of code bytes written, or 0 when the code
+// does not fit (what fitted stays). An empty buffer writes nothing. The code
+// of n bytes takes at most 2 * n bytes.
+int encode_runs(const std::uint8_t* data, std::size_t length, CodeSink& sink);
 
 enum class DecodeStatus : std::uint8_t {
   ok,

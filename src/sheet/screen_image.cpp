@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "library/ink_bits.hpp"
+#include "sheet/hires_bytes.hpp"
 
 namespace pelnor {
 
 namespace {
 
 constexpr int kSlotBytes = 13;  // 88 pixels over 7-pixel bytes, rounded up
-constexpr RowBits kGraphicPixels = (RowBits{1} << kGraphicWidth) - 1;
 
 // ORs sizeof(Word) bytes of `source` into `target` as one word: thirteen
 // byte-sized read-modify-writes in a row stall on store forwarding.
@@ -55,7 +54,7 @@ void place_graphic(ScreenImage& screen, const GraphicRecord& record, int slot) {
   for (int row = 0; row < kGraphicHeight; ++row) {
     std::uint8_t* const line = screen.data() + row_offsets[corner.y + row] + first_column;
     // Lit where there is no ink, within the 88 pixels only: 88..90 stay dark.
-    const RowBits lit = ~row_ink_bits(record, row) & kGraphicPixels;
+    const RowBits lit = unset_row_pixels(row_ink_bits(record, row));
     std::array<std::uint8_t, kSlotBytes> bytes;
     for (int group = 0; group < kSlotBytes; ++group) bytes[group] = seven_pixels(lit, group);
     or_in<std::uint64_t>(line, bytes.data());          // bytes 0..7

@@ -12,14 +12,14 @@
 #include <cstdint>
 
 #include "library/records.hpp"
+#include "sheet/hires_bytes.hpp"
 
 namespace pelnor {
 
-inline constexpr std::size_t kScreenImageSize = 8192;  // one hi-res page
+inline constexpr std::size_t kScreenImageSize = 8192;  // one hi-res page, $2000..$3FFF
 inline constexpr int kScreenRows = 192;
 inline constexpr int kScreenRowBytes = 40;  // 280 pixels / 7 per byte
-inline constexpr int kPixelsPerScreenByte = 7;
-inline constexpr std::uint8_t kHiResBit7 = 0x80;  // 1xxxxxxx: no pixel, always set
+inline constexpr int kPixelsPerScreenByte = kPixelsPerHiResByte;
 using ScreenImage = std::array<std::uint8_t, kScreenImageSize>;
 
 // The hi-res row interleave: rows y, y + 64 and y + 128 share a 128-byte
@@ -51,7 +51,9 @@ void clear_screen(ScreenImage& screen);
 
 // Where pixel column `pixel` (0..87) of a graphic in `slot` (0..8) lies: its
 // byte column in the screen row and its bit. Out-of-range arguments are
-// replaced by 0.
+// replaced by 0. The drawing below does not use these (it packs seven pixels
+// at a time); they state the placement one pixel at a time, for readers,
+// the viewer and the tests.
 int pixel_byte_column(int pixel, int slot);
 int pixel_bit(int pixel, int slot);
 

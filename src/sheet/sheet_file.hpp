@@ -14,11 +14,11 @@ namespace pelnor {
 FileName sheet_file_name(int set_letter);
 
 // Creates (or truncates) the sheet file and leaves it open: its descriptor, or -1.
-int create_sheet_file(OutputDirectory dir, const FileName& name);
+int create_sheet_file(const OutputDirectory& dir, const FileName& name);
 
 // Writes the whole image and closes the file; a file that could not be
 // written whole is removed and gives Fault::cannot_write.
-Fault write_sheet_file(OutputDirectory dir, const FileName& name, int fd,
+Fault write_sheet_file(const OutputDirectory& dir, const FileName& name, int fd,
                        const ScreenImage& screen);
 
 }  // namespace pelnor

@@ -1,13 +1,11 @@
 #include "io/output_file.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "support/files.hpp"
+#include "support/output_folder.hpp"
 
 namespace pelnor {
 namespace {
@@ -25,10 +23,9 @@ TEST(FormatFailure, GivesOneLinePerFault) {
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.fd = ::open(tmp_.path().c_str(), O_PATH | O_DIRECTORY); }
-  void TearDown() override { ::close(dir_.fd); }
   testing::TempDir tmp_;
-  OutputDirectory dir_;
+  testing::OutputFolder folder_{tmp_.path()};
+  const OutputDirectory& dir_ = folder_.dir;
 };
 
 TEST_F(OutputFileTest, WritesAnOrdinaryReadWriteFileAndTruncatesAnOldOne) {
@@ -48,20 +45,10 @@ TEST_F(OutputFileTest, FullDiskRemovesTheFile) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "F")));
 }
 
-TEST_F(OutputFileTest, StreamFailureShowsAtTheFlushAndRemovesTheFile) {
-  fs::create_symlink("/dev/full", tmp_ / "S");
-  std::FILE* stream = create_output_stream(dir_, "S");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_NE(std::fputc('x', stream), EOF);  // buffered: nothing fails yet
-  EXPECT_EQ(finish_output_stream(dir_, "S", stream, true), Fault::cannot_write);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "S")));
-}
-
 TEST_F(OutputFileTest, DirectoryInThePlaceCannotBeCreated) {
   fs::create_directory(tmp_ / "D");
   const testing::Bytes data(10, 0);
   EXPECT_EQ(write_output_file(dir_, "D", data.data(), data.size()), Fault::cannot_create);
-  EXPECT_EQ(create_output_stream(dir_, "D"), nullptr);
   EXPECT_TRUE(fs::is_directory(tmp_ / "D"));
 }
 

@@ -1,8 +1,6 @@
 #include "picture/picture_outputs.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "picture/run_code.hpp"
 #include "support/files.hpp"
 #include "support/graphics.hpp"
+#include "support/output_folder.hpp"
 #include "support/records.hpp"
 
 namespace pelnor {
@@ -20,25 +19,21 @@ using testing::Bytes;
 
 class PictureOutputsTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.fd = ::open(tmp_.path().c_str(), O_PATH | O_DIRECTORY); }
-  void TearDown() override { ::close(dir_.fd); }
-
   PictureResult write(const std::string& name, const Bytes& graphic) {
     const Bytes record_bytes = testing::name_record(name);
     std::copy(record_bytes.begin(), record_bytes.end(), names_.begin());
     names_[15] = 0;
     record_ = testing::to_record(graphic);
-    return write_picture_outputs(dir_, names_, record_, bitmap_, files_);
+    return write_picture_outputs(folder_.dir, names_, record_, bitmap_);
   }
 
   Bytes file(const std::string& name) { return testing::read_file(tmp_ / name); }
 
   testing::TempDir tmp_;
-  OutputDirectory dir_;
+  testing::OutputFolder folder_{tmp_.path()};
   NameBuffer names_{};
   GraphicRecord record_{};
   PictureBitmap bitmap_{};
-  PictureFileNames files_{};
 };
 
 Bytes rax_pixels(const Bytes& rax) {
@@ -104,7 +99,7 @@ TEST_F(PictureOutputsTest, UnusableNamesGiveNoFilesAndNoFault) {
   for (const std::string& name : {std::string(), std::string("."), std::string("..")}) {
     const PictureResult result = write(name, testing::random_record(1));
     EXPECT_FALSE(result.copy_written) << name;
-    EXPECT_EQ(result.copy, Fault::none) << name;
+    EXPECT_EQ(result.copy.fault, Fault::none) << name;
   }
   EXPECT_TRUE(fs::is_empty(tmp_.path()));
 }
@@ -113,7 +108,8 @@ TEST_F(PictureOutputsTest, CopyThatCannotBeCreatedStopsTheGraphic) {
   fs::create_directory(tmp_ / "CAT");
   const PictureResult result = write("cat", testing::random_record(1));
   EXPECT_FALSE(result.copy_written);
-  EXPECT_EQ(result.copy, Fault::cannot_create);
+  EXPECT_EQ(result.copy.fault, Fault::cannot_create);
+  EXPECT_EQ(view_of(result.copy.name), "CAT");
   EXPECT_FALSE(result.write_failed());
   EXPECT_FALSE(fs::exists(tmp_ / "CAT.RAG"));
   EXPECT_FALSE(fs::exists(tmp_ / "CAT.RAX"));
@@ -123,9 +119,10 @@ TEST_F(PictureOutputsTest, BitmapThatCannotBeCreatedStillGetsItsCodedFile) {
   fs::create_directory(tmp_ / "CAT.RAG");
   const PictureResult result = write("cat", testing::random_record(1));
   EXPECT_TRUE(result.copy_written);
-  EXPECT_EQ(result.bitmap, Fault::cannot_create);
-  EXPECT_EQ(result.compressed, Fault::none);
-  EXPECT_EQ(view_of(files_.bitmap), "CAT.RAG");
+  EXPECT_EQ(result.bitmap.fault, Fault::cannot_create);
+  EXPECT_EQ(view_of(result.bitmap.name), "CAT.RAG");
+  EXPECT_EQ(result.compressed.fault, Fault::none);
+  EXPECT_EQ(view_of(result.compressed.name), "CAT.RAX");
   const Bytes rag = testing::model_bitmap(testing::random_record(1));
   EXPECT_EQ(rax_pixels(file("CAT.RAX")), Bytes(rag.begin() + 2, rag.end()));
 }

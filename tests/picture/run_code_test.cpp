@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "picture/picture_bitmap.hpp"
 #include "support/graphics.hpp"
-#include "support/memory_stream.hpp"
 
 namespace pelnor {
 namespace {
@@ -18,11 +19,16 @@ struct Coded {
   int result;
 };
 
-Coded encode(const Bytes& data, std::size_t accept = static_cast<std::size_t>(-1)) {
+// Codes into a buffer of `capacity` bytes (twice the data: always enough).
+Coded encode(const Bytes& data, std::size_t capacity = static_cast<std::size_t>(-1)) {
+  if (capacity == static_cast<std::size_t>(-1)) capacity = 2 * data.size();
+  Bytes buffer(capacity + 16, 0xAA);  // bytes past the capacity must stay untouched
+  CodeSink sink{buffer.data(), capacity};
   Coded coded;
-  std::FILE* stream = testing::open_capture_stream(coded.bytes, accept);
-  coded.result = encode_runs(data.data(), data.size(), stream);
-  std::fclose(stream);
+  coded.result = encode_runs(data.data(), data.size(), sink);
+  EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(capacity), buffer.end(),
+                          [](std::uint8_t b) { return b == 0xAA; }));
+  coded.bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(sink.size));
   return coded;
 }
 
@@ -62,20 +68,31 @@ TEST(EncodeRuns, GivesTheKnownCodings) {
   }
 }
 
-TEST(EncodeRuns, StopsAtTheFirstRefusedByteAndGivesZero) {
-  const Coded coded = encode({0x80, 0x81, 0xC5, 0x82}, 3);
-  EXPECT_EQ(coded.bytes, (Bytes{0x80, 0x81, 0xC1}));
-  EXPECT_EQ(coded.result, 0);
+TEST(EncodeRuns, StopsAtTheFirstRunThatDoesNotFitAndGivesZero) {
+  struct Case { const char* what; Bytes data; std::size_t capacity; Bytes kept; int result; };
+  const Case cases[] = {
+      {"a pair with one byte of room", {0x80, 0x81, 0xC5, 0x82}, 3, {0x80, 0x81}, 0},
+      {"exactly enough", {0x80, 0x81, 0xC5}, 4, {0x80, 0x81, 0xC1, 0xC5}, 4},
+      {"no room", {0x80}, 0, {}, 0},
+      {"the largest code", Bytes(5, 0xC0), 10, {0xC5, 0xC0}, 2},
+  };
+  for (const Case& c : cases) {
+    const Coded coded = encode(c.data, c.capacity);
+    EXPECT_EQ(coded.bytes, c.kept) << c.what;
+    EXPECT_EQ(coded.result, c.result) << c.what;
+  }
 }
 
-TEST(WriteRun, WritesNothingForCountZeroAndZeroOnFailure) {
-  Bytes sink;
-  std::FILE* stream = testing::open_capture_stream(sink, 1);
-  EXPECT_EQ(write_run(0x85, 0, stream), 0);
-  EXPECT_EQ(write_run(0x85, 1, stream), 1);
-  EXPECT_EQ(write_run(0x85, 1, stream), 0);  // refused
-  std::fclose(stream);
-  EXPECT_EQ(sink, Bytes{0x85});
+TEST(WriteRun, WritesNothingForCountZeroAndNothingWhenItDoesNotFit) {
+  std::array<std::uint8_t, 3> bytes{};
+  CodeSink sink{bytes.data(), 2};
+  EXPECT_EQ(write_run(0x85, 0, sink), 0);
+  EXPECT_EQ(write_run(0x85, 1, sink), 1);
+  EXPECT_EQ(write_run(0xC5, 1, sink), 0);  // a pair with one byte of room
+  EXPECT_EQ(write_run(0x86, 1, sink), 1);
+  EXPECT_EQ(write_run(0x87, 1, sink), 0);  // full
+  EXPECT_EQ(sink.size, 2U);
+  EXPECT_EQ(bytes, (std::array<std::uint8_t, 3>{0x85, 0x86, 0}));
 }
 
 Bytes decode(const Bytes& code, std::size_t expected, DecodeStatus& status) {

@@ -1,23 +1,18 @@
 #include "sheet/sheet_file.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "support/files.hpp"
+#include "support/output_folder.hpp"
 
 namespace pelnor {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct OpenDir {
-  explicit OpenDir(const fs::path& path) { dir.fd = ::open(path.c_str(), O_PATH | O_DIRECTORY); }
-  ~OpenDir() { ::close(dir.fd); }
-  OutputDirectory dir;
-};
+using OpenDir = testing::OutputFolder;
 
 TEST(SheetFileName, IsSetDotLetter) {
   EXPECT_EQ(view_of(sheet_file_name('A')), "SET.A");

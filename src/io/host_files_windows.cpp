@@ -1,0 +1,128 @@
+// The host file system on Windows: the C runtime's descriptors in binary
+// mode, files named by the folder's path, and the volume serial number with
+// the file index for a folder's identity.
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <array>
+#include <cctype>
+#include <climits>
+
+#include "io/host_files.hpp"
+
+namespace pelnor {
+
+namespace {
+
+// One read or write moves at most this much: the runtime counts in unsigned int.
+constexpr std::size_t kLargestTransfer = INT_MAX;
+
+// Names Windows keeps for devices in every folder, whatever the extension:
+// a file "CON" or "NUL.RAG" would be the console or nothing at all.
+constexpr std::array<const char*, 22> kDeviceNames{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+bool is_device_name(const char* name) {
+  std::string stem;
+  for (const char* c = name; *c != '\0' && *c != '.'; ++c) {
+    stem += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+  }
+  for (const char* device : kDeviceNames) {
+    if (stem == device) return true;
+  }
+  return false;
+}
+
+std::string path_in(const HostFolder& folder, const char* name) {
+  std::string path = folder.path;
+  if (!path.empty() && !is_path_separator(path.back())) path += '\\';
+  return path + name;
+}
+
+struct FolderIdentity {
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+};
+
+bool identify_folder(const std::string& path, FolderIdentity& identity) {
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (!known) return false;
+  identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  return true;
+}
+
+}  // namespace
+
+bool is_path_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+std::string folder_of(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 0 && !is_path_separator(path[end - 1])) --end;
+  if (end == 0) return ".";
+  return std::string(path.substr(0, end));
+}
+
+int open_input_file(const std::string& path) {
+  return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool path_exists(const std::string& path) {
+  return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+long read_bytes(int fd, std::uint8_t* data, std::size_t size) {
+  const unsigned int chunk = static_cast<unsigned int>(size < kLargestTransfer ? size : kLargestTransfer);
+  return ::_read(fd, data, chunk);
+}
+
+long write_bytes(int fd, const std::uint8_t* data, std::size_t size) {
+  const unsigned int chunk = static_cast<unsigned int>(size < kLargestTransfer ? size : kLargestTransfer);
+  const int written = ::_write(fd, data, chunk);
+  return written <= 0 ? -1 : written;
+}
+
+bool close_file(int fd) { return ::_close(fd) == 0; }
+
+void make_folder(const std::string& path) { ::_mkdir(path.c_str()); }
+
+bool open_folder(const std::string& path, HostFolder& folder) {
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  folder.fd = -1;
+  folder.path = path;
+  return true;
+}
+
+void close_folder(HostFolder& folder) { folder = HostFolder{}; }
+
+bool is_same_folder(const HostFolder& folder, const std::string& path) {
+  FolderIdentity held;
+  FolderIdentity named;
+  if (!identify_folder(folder.path, held) || !identify_folder(path, named)) return false;
+  return held.volume == named.volume && held.index_high == named.index_high &&
+         held.index_low == named.index_low;
+}
+
+int create_file_in(const HostFolder& folder, const char* name) {
+  if (is_device_name(name)) return -1;
+  return ::_open(path_in(folder, name).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                 _S_IREAD | _S_IWRITE);
+}
+
+void remove_file_in(const HostFolder& folder, const char* name) {
+  ::_unlink(path_in(folder, name).c_str());
+}
+
+}  // namespace pelnor
