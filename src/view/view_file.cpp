@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "driver/library_paths.hpp"
+#include "io/host_files.hpp"
+#include "library/library_files.hpp"
 #include "library/records.hpp"
 #include "picture/picture_copy.hpp"
 #include "picture/picture_name.hpp"
@@ -15,9 +18,11 @@ namespace pelnor::view {
 
 namespace {
 
+// The last path component: the file's own name.
 std::string base_name(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  std::size_t start = path.size();
+  while (start > 0 && !is_path_separator(path[start - 1])) --start;
+  return path.substr(start);
 }
 
 std::string upper(std::string text) {
@@ -67,9 +72,10 @@ Rendering render_compressed_file(const std::vector<std::uint8_t>& bytes) {
   return success(FileKind::compressed_bitmap, render_bitmap(pixels.data(), bytes[0], bytes[1]));
 }
 
+// The names the converter would give the graphics: from the name file it
+// would pair with this data file.
 std::vector<std::string> read_names(const std::string& data_path, std::size_t count) {
-  std::string name_path = data_path.substr(0, data_path.size() - 4);
-  name_path += ends_with(data_path, ".dat") ? ".nam" : ".NAM";
+  const std::string name_path = name_file_of(std::string(base_name_of(data_path)));
   std::ifstream in(name_path, std::ios::binary);
   std::vector<std::string> names;
   NameBuffer record{};

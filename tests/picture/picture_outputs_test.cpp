@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "picture/picture_copy.hpp"
 #include "picture/run_code.hpp"
 #include "support/files.hpp"
 #include "support/graphics.hpp"
@@ -37,7 +38,7 @@ class PictureOutputsTest : public ::testing::Test {
 };
 
 Bytes rax_pixels(const Bytes& rax) {
-  Bytes pixels(676);
+  Bytes pixels(kBitmapPixelBytes);
   const DecodeResult result = decode_runs(rax.data() + 2, rax.size() - 2, pixels.data(), pixels.size());
   EXPECT_EQ(result.status, DecodeStatus::ok);
   return pixels;
@@ -59,7 +60,7 @@ TEST_F(PictureOutputsTest, WritesTheCopyTheBitmapAndTheCodedBitmap) {
 
 TEST_F(PictureOutputsTest, CopyOfAnInkEndedGraphicStillHasItsTrailer) {
   write("full", testing::filled_record(0xFF));
-  EXPECT_EQ(file("FULL"), Bytes(576, 0xFF));
+  EXPECT_EQ(file("FULL"), Bytes(kPictureCopySize, 0xFF));
 }
 
 TEST_F(PictureOutputsTest, WholeCodedFilesOfKnownGraphics) {

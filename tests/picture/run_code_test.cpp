@@ -59,7 +59,7 @@ TEST(EncodeRuns, GivesTheKnownCodings) {
       {"65 FF", repeat(65, 0xFF), {0xFF, 0xFF, 0xC2, 0xFF}},
       {"126 FF", repeat(126, 0xFF), {0xFF, 0xFF, 0xFF, 0xFF}},
       {"127 FF", repeat(127, 0xFF), {0xFF, 0xFF, 0xFF, 0xFF, 0xC1, 0xFF}},
-      {"676 FF", repeat(676, 0xFF), blank_code},
+      {"676 FF", repeat(kBitmapPixelBytes, 0xFF), blank_code},
   };
   for (const Case& c : cases) {
     const Coded coded = encode(c.data);

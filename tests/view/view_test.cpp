@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "driver/conversion_support.hpp"
 #include "view/png_reader.hpp"
@@ -164,6 +165,33 @@ TEST_F(ViewTest, ScaleMustBeOneToEight) {
   }
   EXPECT_FALSE(fs::exists(tmp_ / "SET.A.png"));
   EXPECT_EQ(run_view(tmp_.path(), {}).status, 1);
+}
+
+// The contact sheet is labelled from the name file the converter would read
+// with the same data file, whatever the case of either extension.
+TEST_F(ViewTest, LibraryIsLabelledFromTheNameFileTheConverterReads) {
+  const Bytes data = concat(random_library(3, 12));
+  const Bytes names = name_file({"alpha", "beta", "gamma"});
+  struct Case { const char* folder; const char* data; const char* names; };
+  const Case cases[] = {
+      {"upper", "LIB.DAT", "LIB.NAM"},
+      {"lower", "lib.dat", "lib.nam"},
+      {"mixed", "lib.dat", "lib.NAM"},
+      {"none", "lib.dat", nullptr},
+  };
+  std::map<std::string, GreyImage> pictures;
+  for (const Case& c : cases) {
+    fs::create_directory(tmp_ / c.folder);
+    write_file(tmp_ / c.folder / c.data, data);
+    if (c.names != nullptr) write_file(tmp_ / c.folder / c.names, names);
+    const std::string input = std::string(c.folder) + "/" + c.data;
+    ASSERT_EQ(run_view(tmp_.path(), {"--scale", "1", input}).status, 0) << input;
+    pictures[c.folder] = read_png((tmp_ / (input + ".png")).string());
+    ASSERT_TRUE(pictures[c.folder].ok) << input;
+  }
+  EXPECT_EQ(pictures["lower"].pixels, pictures["upper"].pixels);
+  EXPECT_EQ(pictures["mixed"].pixels, pictures["upper"].pixels);
+  EXPECT_NE(pictures["none"].pixels, pictures["upper"].pixels);  // the labels show
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// The folder that holds the library is never the output directory: a base
+// name that is empty in its last component, or that leads back to the
+// library's folder by a link, is refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "driver/conversion_support.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LibraryFolderTest : public ::testing::Test {
+ protected:
+  // A library of twelve blank graphics whose first name, ".dat", would make
+  // a picture copy named like the data file.
+  void write_library(const fs::path& data, const fs::path& names) {
+    library_ = concat(std::vector<Bytes>(12, Bytes(kRecord, 0x00)));
+    names_ = name_file({".dat", "two"});
+    write_file(data, library_);
+    write_file(names, names_);
+  }
+
+  // The run must refuse, and leave `folder` holding exactly what it held.
+  void expect_refused(const ProgramRun& r, const std::string& base, const fs::path& folder,
+                      const Tree& before) {
+    EXPECT_EQ(r.status, 1) << base;
+    EXPECT_EQ(r.out, banner() + "Unable to enter directory " + base + ".\n") << base;
+    EXPECT_EQ(read_tree(folder), before) << base;
+  }
+
+  TempDir tmp_;
+  Bytes library_, names_;
+};
+
+TEST_F(LibraryFolderTest, EmptyBaseNameInAFolderLeavesTheLibraryAlone) {
+  struct Case { const char* argument; const char* base; const char* folder; };
+  const Case cases[] = {
+      {"LIBS/.DAT", "LIBS/", "LIBS"},
+      {"LIBS/.NAM", "LIBS/", "LIBS"},
+      {"LIBS/", "LIBS/", "LIBS"},
+      {"./.DAT", "./", "."},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = tmp_ / c.folder;
+    fs::create_directories(folder);
+    write_library(folder / ".DAT", folder / ".NAM");
+    const Tree before = read_tree(folder);
+    expect_refused(run_pelnor(tmp_.path(), {c.argument}), c.base, folder, before);
+    EXPECT_EQ(read_file(folder / ".DAT"), library_) << c.argument;
+    fs::remove(folder / ".DAT");
+    fs::remove(folder / ".NAM");
+  }
+}
+
+TEST_F(LibraryFolderTest, DotDotNamesTheCurrentFolderAndIsRefused) {
+  write_library(tmp_ / "..DAT", tmp_ / "..NAM");
+  const Tree before = read_tree(tmp_.path());
+  expect_refused(run_pelnor(tmp_.path(), {".."}), ".", tmp_.path(), before);
+}
+
+TEST_F(LibraryFolderTest, BaseNameThatLinksBackToTheLibrarysFolderIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need privileges on Windows";
+#else
+  fs::create_directory(tmp_ / "LIBS");
+  write_library(tmp_ / "LIBS" / "ART.DAT", tmp_ / "LIBS" / "ART.NAM");
+  fs::create_directory_symlink(".", tmp_ / "LIBS" / "ART");  // LIBS/ART is LIBS itself
+  const Tree before = read_tree(tmp_ / "LIBS");
+  expect_refused(run_pelnor(tmp_.path(), {"LIBS/ART"}), "LIBS/ART", tmp_ / "LIBS", before);
+  EXPECT_EQ(read_file(tmp_ / "LIBS" / "ART.DAT"), library_);
+#endif
+}
+
+TEST_F(LibraryFolderTest, LinkToAnotherFolderIsStillUsed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need privileges on Windows";
+#else
+  fs::create_directory(tmp_ / "elsewhere");
+  write_library(tmp_ / "ART.DAT", tmp_ / "ART.NAM");
+  fs::create_directory_symlink("elsewhere", tmp_ / "ART");
+  const ProgramRun r = run_pelnor(tmp_.path(), {"ART"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(tmp_ / "elsewhere" / "SET.A"));
+  EXPECT_TRUE(fs::exists(tmp_ / "elsewhere" / "TWO"));
+#endif
+}
+
+// A library named as a PC names its files is found, and converted exactly as
+// the upper-case one; the output folder and files are named as ever.
+TEST_F(LibraryFolderTest, LowerCaseLibraryIsConvertedIntoTheUsualFolder) {
+  const std::vector<Bytes> graphics = random_library(10, 8);
+  write_file(tmp_ / "art.dat", concat(graphics));
+  write_file(tmp_ / "art.nam", name_file({"cat", "dog"}));
+  const ProgramRun r = run_pelnor(tmp_.path(), {"art"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, banner() + directory_line("art") + closing(2, 2));
+  Tree expected = model_sheets(graphics);
+  add_picture_files(expected, "CAT", graphics[0]);
+  add_picture_files(expected, "DOG", graphics[1]);
+  EXPECT_EQ(read_tree(tmp_ / "art"), expected);
+}
+
+}  // namespace
+}  // namespace pelnor::testing
