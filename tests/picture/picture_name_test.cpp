@@ -46,6 +46,8 @@ TEST(MakePictureName, GivesTheWorkedNames) {
       {name_record("flower", ' '), "FLOWER" + dots9},
       {name_record("Cat & Dog"), "CAT...DOG"},
       {name_record("2nd_place"), "2ND.PLACE"},
+      {name_record("ROOM 9"), "ROOM.9"},  // digits 0 and 9 kept: the ends of the range
+      {name_record("zone 0-9z"), "ZONE.0.9Z"},
       {with(name_record("cafx"), 3, 0xE9), "CAF."},
       {name_record("a/b\\c:d"), "A.B.C.D"},
       {with(name_record("PxIC A1"), 1, 0), "P"},
