@@ -1,0 +1,57 @@
+// What a reader finds on a volume: every file and subdirectory it could
+// reach, in directory order (a subdirectory's contents right after its
+// entry), and every problem met on the way. An image is untrusted input:
+// every block number is checked against the volume before it is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/layout.hpp"
+#include "disk/prodos_date.hpp"
+
+namespace pelnor::disk {
+
+struct Problem {
+  // true: something could not be read (a file or directory is left out);
+  // false: the volume reads, but its bookkeeping disagrees with itself.
+  bool damage = false;
+  std::string text;
+};
+
+struct CatalogEntry {
+  std::string path;  // "/SUB/FILE", from the volume's root
+  Storage storage = Storage::deleted;
+  std::uint8_t file_type = 0;
+  std::uint16_t aux = 0;
+  std::uint16_t key = 0;
+  std::uint16_t blocks_used = 0;
+  std::uint32_t eof = 0;
+  ProdosDate created;
+  ProdosDate modified;
+  std::vector<std::uint16_t> data;  // a file's block for each 512 bytes of EOF; 0 = sparse
+  bool readable = true;             // false: damaged, its bytes are not to be trusted
+
+  bool is_directory() const { return storage == Storage::subdirectory; }
+};
+
+struct Catalog {
+  bool found = false;  // a volume directory header was found in block 2
+  std::string volume_name;
+  std::uint32_t total_blocks = 0;
+  std::uint32_t free_blocks = 0;  // as the bitmap says
+  std::vector<CatalogEntry> entries;
+  std::vector<Problem> problems;
+
+  bool clean() const { return problems.empty(); }
+  bool damaged() const;
+};
+
+// Reads the volume held in `blocks` (block_count whole blocks from block 0).
+Catalog read_catalog(const std::uint8_t* blocks, std::size_t block_count);
+
+// A file's bytes as its entry describes them; sparse blocks read as zeros.
+std::vector<std::uint8_t> file_bytes(const CatalogEntry& entry, const std::uint8_t* blocks);
+
+}  // namespace pelnor::disk

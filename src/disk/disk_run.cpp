@@ -1,0 +1,29 @@
+#include "disk/disk_run.hpp"
+
+#ifndef PELNOR_VERSION
+#define PELNOR_VERSION "unknown"
+#endif
+
+namespace pelnor::disk {
+
+int run_disk(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  Console console(out, err);
+  const Options options = parse_options(argc, argv);
+  if (!options.error.empty()) {
+    console.usage_error(options.error);
+    return 1;
+  }
+  int status = 0;
+  switch (options.mode) {
+    case Mode::help: std::fputs(kUsage, out); break;
+    case Mode::version: console.say("pelnor-disk " PELNOR_VERSION); break;
+    case Mode::write: status = run_write(options, console); break;
+    case Mode::list: status = run_list(options, console); break;
+    case Mode::check: status = run_check(options, console); break;
+    case Mode::extract: status = run_extract(options, console); break;
+  }
+  if (std::fflush(out) != 0 || !console.output_ok()) status = 1;
+  return status;
+}
+
+}  // namespace pelnor::disk

@@ -1,0 +1,78 @@
+// A converted folder on the host: its regular files in byte order of their
+// names, each read whole in binary mode. Anything else in it (a directory, a
+// device) is named as left out; the converter never makes such entries.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "disk/image_file.hpp"
+#include "disk/source.hpp"
+
+namespace pelnor::disk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "LIBS/ART/" and "LIBS/ART" both give "LIBS/ART"; "." gives the folder's real name.
+fs::path without_trailing_separator(const std::string& argument) {
+  fs::path path(argument);
+  while (!path.has_filename() && path.has_parent_path() && path.parent_path() != path) path = path.parent_path();
+  return path;
+}
+
+std::string folder_name(const fs::path& path) {
+  std::error_code error;
+  const fs::path name = path.filename();
+  if (!name.empty() && name != "." && name != "..") return name.string();
+  const fs::path absolute = fs::weakly_canonical(path, error);
+  return error || absolute.filename().empty() ? std::string("DISK") : absolute.filename().string();
+}
+
+}  // namespace
+
+SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed_time) {
+  SourceLoad load;
+  Source source;
+  const fs::path folder = without_trailing_separator(argument);
+  source.argument = argument;
+  source.base_name = folder_name(folder);
+  source.base_path = folder.string();
+  source.time = fixed_time.value_or(host_modification_time(folder.string()).value_or(Seconds{}));
+  std::error_code error;
+  std::vector<fs::path> names;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path());
+  }
+  if (error) {
+    load.failures.push_back("cannot list the folder: " + error.message());
+    return load;
+  }
+  std::sort(names.begin(), names.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
+  for (const fs::path& path : names) {
+    if (!fs::is_regular_file(path, error)) {
+      source.left_out.push_back(path.filename().string());
+      continue;
+    }
+    std::string problem;
+    SourceFile file{path.filename().string(), read_host_file(path.string(), problem), {}};
+    if (!problem.empty()) {
+      load.failures.push_back(path.filename().string() + " " + problem);
+      continue;
+    }
+    file.time = fixed_time.value_or(host_modification_time(path.string()).value_or(source.time));
+    source.files.push_back(std::move(file));
+  }
+  if (load.failures.empty()) load.source = std::move(source);
+  return load;
+}
+
+SourceLoad load_source(const std::string& argument, Seconds now, std::optional<Seconds> fixed_time) {
+  std::error_code error;
+  if (fs::is_directory(argument, error)) return load_folder(argument, fixed_time);
+  return load_library(argument, fixed_time.value_or(now));
+}
+
+}  // namespace pelnor::disk

@@ -1,0 +1,140 @@
+#include "disk/options.hpp"
+
+#include <algorithm>
+
+#include "disk/layout.hpp"
+
+namespace pelnor::disk {
+
+const char* const kUsage =
+    "usage: pelnor-disk [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME] [--split] SOURCE...\n"
+    "       pelnor-disk --list IMAGE\n"
+    "       pelnor-disk --check IMAGE\n"
+    "       pelnor-disk --extract IMAGE DIR\n"
+    "       pelnor-disk --help | --version\n"
+    "A SOURCE is a folder pelnor wrote or a library (ART, ART.DAT); each becomes a\n"
+    "subdirectory of a ProDOS volume written to IMAGE (.po, .hdv or .2mg).\n";
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return out;
+}
+
+// Walks the arguments, handing out option values.
+struct Arguments {
+  int argc;
+  const char* const* argv;
+  int next = 1;
+  std::optional<std::string> pending;  // the value of an --option=value
+
+  bool more() const { return next < argc; }
+  std::string take() { return argv[next++]; }
+  bool value(Options& options, const std::string& option, std::string& out) {
+    if (pending) {
+      out = *pending;
+      pending.reset();
+      return true;
+    }
+    if (!more()) {
+      options.error = option + ": needs a value";
+      return false;
+    }
+    out = take();
+    return true;
+  }
+};
+
+bool set_mode(Options& options, Mode mode, const std::string& option) {
+  if (options.mode != Mode::write) {
+    options.error = option + ": only one of --list, --check, --extract, --help, --version";
+    return false;
+  }
+  options.mode = mode;
+  return true;
+}
+
+// One option; gives false when the command line is wrong.
+bool take_option(Options& options, Arguments& args, std::string option) {
+  const std::size_t equals = option.find('=');
+  if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
+    args.pending = option.substr(equals + 1);
+    option.resize(equals);
+  }
+  std::string value;
+  if (option == "-o" || option == "--output") return args.value(options, option, options.output);
+  if (option == "--size") {
+    if (!args.value(options, option, value)) return false;
+    if (parse_size(value, options.blocks)) return true;
+    options.error = "--size " + value + ": not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535";
+    return false;
+  }
+  if (option == "--volume") {
+    if (!args.value(options, option, value)) return false;
+    options.volume = value;
+    return true;
+  }
+  if (args.pending) {
+    options.error = option + ": takes no value";
+    return false;
+  }
+  if (option == "--split") return options.split = true;
+  if (option == "--help" || option == "-h") return set_mode(options, Mode::help, option);
+  if (option == "--version") return set_mode(options, Mode::version, option);
+  if (option == "--list" || option == "--check" || option == "--extract") {
+    const Mode mode = option == "--list" ? Mode::list : option == "--check" ? Mode::check : Mode::extract;
+    return set_mode(options, mode, option) && args.value(options, option, options.image) &&
+           (mode != Mode::extract || args.value(options, option, options.dir));
+  }
+  options.error = option + ": unknown option";
+  return false;
+}
+
+void check_operands(Options& options) {
+  const bool writes = options.mode == Mode::write;
+  if (writes && options.sources.empty()) options.error = "no SOURCE given";
+  if (!writes && !options.sources.empty()) options.error = options.sources.front() + ": unexpected argument";
+  if (writes && options.split && !options.blocks) options.error = "--split needs a --size (140k, 800k or BLOCKS)";
+}
+
+}  // namespace
+
+bool parse_size(std::string_view text, std::optional<std::uint32_t>& blocks) {
+  const std::string size = lower(text);
+  if (size == "auto") return blocks.reset(), true;
+  if (size == "140k") return blocks = kFloppy525Blocks, true;
+  if (size == "800k") return blocks = kFloppy35Blocks, true;
+  if (size == "32m") return blocks = kMaxBlocks, true;
+  if (size.empty() || size.size() > 5) return false;
+  std::uint32_t value = 0;
+  for (const char c : size) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value < kMinBlocks || value > kMaxBlocks) return false;
+  blocks = value;
+  return true;
+}
+
+Options parse_options(int argc, const char* const* argv) {
+  Options options;
+  Arguments args{argc, argv, 1, std::nullopt};
+  bool operands_only = false;
+  while (args.more() && options.error.empty()) {
+    std::string arg = args.take();
+    if (operands_only || arg.size() < 2 || arg[0] != '-') {
+      options.sources.push_back(std::move(arg));
+    } else if (arg == "--") {
+      operands_only = true;
+    } else if (!take_option(options, args, std::move(arg))) {
+      break;
+    }
+  }
+  if (options.error.empty() && options.mode != Mode::help && options.mode != Mode::version) check_operands(options);
+  return options;
+}
+
+}  // namespace pelnor::disk

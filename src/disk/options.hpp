@@ -1,0 +1,36 @@
+// The command line of pelnor-disk:
+//   pelnor-disk [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME] [--split] SOURCE...
+//   pelnor-disk --list IMAGE | --check IMAGE | --extract IMAGE DIR | --help | --version
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelnor::disk {
+
+enum class Mode : std::uint8_t { write, list, check, extract, help, version };
+
+struct Options {
+  Mode mode = Mode::write;
+  std::string output;                   // -o; empty: beside the first SOURCE
+  std::optional<std::uint32_t> blocks;  // --size; empty: auto
+  std::optional<std::string> volume;
+  bool split = false;
+  std::vector<std::string> sources;
+  std::string image;  // --list, --check, --extract
+  std::string dir;    // --extract
+  std::string error;  // non-empty: the command line is wrong, and why
+};
+
+Options parse_options(int argc, const char* const* argv);
+
+// "auto" gives an empty optional in `blocks`; gives false for anything that
+// is not a size from 280 to 65535 blocks.
+bool parse_size(std::string_view text, std::optional<std::uint32_t>& blocks);
+
+extern const char* const kUsage;
+
+}  // namespace pelnor::disk

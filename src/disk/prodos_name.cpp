@@ -1,0 +1,49 @@
+#include "disk/prodos_name.hpp"
+
+#include "disk/layout.hpp"
+
+namespace pelnor::disk {
+
+namespace {
+
+bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool is_legal_name(std::string_view name) {
+  if (name.empty() || name.size() > kNameMax || !is_letter(name[0])) return false;
+  for (const char c : name) {
+    if (!is_letter(c) && !is_digit(c) && c != '.') return false;
+  }
+  return true;
+}
+
+std::string legal_name(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (c >= 'a' && c <= 'z') {
+      out += static_cast<char>(c - 'a' + 'A');
+    } else if (is_letter(c) || is_digit(c)) {
+      out += c;
+    } else {
+      out += '.';
+    }
+  }
+  if (out.empty() || !is_letter(out[0])) out.insert(out.begin(), 'X');
+  if (out.size() > kNameMax) out.resize(kNameMax);
+  return out;
+}
+
+std::string DirectoryNames::claim(std::string_view wanted) {
+  std::string name = legal_name(wanted);
+  for (unsigned n = 2; taken_.count(name) != 0; ++n) {
+    const std::string ending = "." + std::to_string(n);
+    const std::string base = legal_name(wanted);
+    name = base.substr(0, kNameMax - ending.size()) + ending;
+  }
+  taken_.insert(name);
+  return name;
+}
+
+}  // namespace pelnor::disk

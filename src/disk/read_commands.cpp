@@ -1,0 +1,58 @@
+// --list and --check. The catalog shows each file's path, type, aux type,
+// blocks, EOF and dates; the check says every problem the walk found, each
+// in a message of its own, and nothing at all on stderr for a sound volume.
+#include <cstdio>
+
+#include "disk/disk_run.hpp"
+#include "disk/file_types.hpp"
+#include "disk/opened_image.hpp"
+
+namespace pelnor::disk {
+
+namespace {
+
+std::string catalog_line(const CatalogEntry& entry) {
+  char scratch[4];
+  const std::string_view type = type_name(entry.file_type, scratch);
+  char line[160];
+  std::snprintf(line, sizeof line, "%-32s %-3.*s $%04X %6u %8u  %-16s  %s", entry.path.c_str(),
+                static_cast<int>(type.size()), type.data(), entry.aux, entry.blocks_used, entry.eof,
+                format_date(entry.created).c_str(), format_date(entry.modified).c_str());
+  return line;
+}
+
+std::string volume_line(const Catalog& catalog) {
+  return "/" + catalog.volume_name + ": " + std::to_string(catalog.total_blocks) + " blocks, " +
+         std::to_string(catalog.free_blocks) + " free";
+}
+
+}  // namespace
+
+int run_list(const Options& options, Console& console) {
+  const OpenedImage image = open_image(options.image, console);
+  if (!image.readable) {
+    report_problems(options.image, image.catalog, true, console);
+    return 1;
+  }
+  console.say(volume_line(image.catalog));
+  char header[160];
+  std::snprintf(header, sizeof header, "%-32s %-3s %-5s %6s %8s  %-16s  %s", "path", "typ", "aux", "blocks", "eof",
+                "created", "modified");
+  console.say(header);
+  for (const CatalogEntry& entry : image.catalog.entries) console.say(catalog_line(entry));
+  return report_problems(options.image, image.catalog, true, console) == 0 ? 0 : 1;
+}
+
+int run_check(const Options& options, Console& console) {
+  const OpenedImage image = open_image(options.image, console);
+  const std::size_t problems = report_problems(options.image, image.catalog, false, console);
+  if (!image.readable) return 1;
+  if (problems != 0) return 1;
+  std::size_t files = 0;
+  for (const CatalogEntry& entry : image.catalog.entries) files += entry.is_directory() ? 0 : 1;
+  console.say(options.image + ": " + volume_line(image.catalog) + ", " + std::to_string(files) +
+              " files: no problems found");
+  return 0;
+}
+
+}  // namespace pelnor::disk

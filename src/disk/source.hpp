@@ -1,0 +1,44 @@
+// A SOURCE: the files one subdirectory of the volume is made from. A
+// converted folder gives its regular files, by name; a library is converted
+// in memory and gives the converter's files in the order it makes them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/bytes.hpp"
+#include "disk/prodos_date.hpp"
+
+namespace pelnor::disk {
+
+struct SourceFile {
+  std::string name;  // as the host or the converter named it
+  Bytes bytes;
+  Seconds time;      // its modification time
+};
+
+struct Source {
+  std::string argument;   // as given on the command line
+  std::string base_name;  // the last path component of the folder or library, no extension
+  std::string base_path;  // the folder or library path, no extension: where NAME.po goes beside
+  Seconds time;           // the folder's modification time, or the run's start
+  std::vector<SourceFile> files;
+  std::vector<std::string> left_out;  // folder entries that are not regular files
+};
+
+struct SourceLoad {
+  std::optional<Source> source;
+  std::vector<std::string> failures;  // each a reason; non-empty when source is empty
+};
+
+// Loads the SOURCE `argument`: an existing directory is a folder, anything
+// else a library. `now` dates a library's files; `fixed_time`, when given
+// (SOURCE_DATE_EPOCH), dates everything.
+SourceLoad load_source(const std::string& argument, Seconds now, std::optional<Seconds> fixed_time);
+
+// The two kinds, for load_source.
+SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed_time);
+SourceLoad load_library(const std::string& argument, Seconds time);
+
+}  // namespace pelnor::disk

@@ -1,0 +1,94 @@
+#include "disk/split.hpp"
+
+#include "disk/block_count.hpp"
+
+namespace pelnor::disk {
+
+namespace {
+
+std::string numbered_name(const std::string& name, std::size_t k) {
+  const std::string ending = "." + std::to_string(k);
+  return name.substr(0, kNameMax - ending.size()) + ending;
+}
+
+class Packer {
+ public:
+  Packer(std::uint32_t total, std::string name, ProdosDate created)
+      : total_(total), name_(std::move(name)), created_(created) {}
+
+  // Places `file` (or, given none, just the directory) into directory `dir`.
+  bool place(const PlannedDirectory& dir, const PlannedFile* file) {
+    if (!fits(dir, file) && (empty() || (open_new(), !fits(dir, file)))) return false;
+    PlannedDirectory& target = directory_for(dir);
+    if (file != nullptr) target.files.push_back(*file);
+    used_ += cost_;
+    return true;
+  }
+
+  std::vector<VolumePlan> take() { return std::move(volumes_); }
+  std::uint32_t room() const { return total_ - system_blocks(total_) - 1; }  // one directory block
+
+ private:
+  bool empty() const { return volumes_.empty() || volumes_.back().directories.empty(); }
+
+  void open_new() {
+    VolumePlan plan;
+    plan.name = numbered_name(name_, volumes_.size() + 1);
+    plan.created = created_;
+    plan.total_blocks = total_;
+    volumes_.push_back(std::move(plan));
+    used_ = system_blocks(total_);
+  }
+
+  PlannedDirectory* current(const PlannedDirectory& dir) {
+    if (volumes_.empty() || volumes_.back().directories.empty()) return nullptr;
+    PlannedDirectory& last = volumes_.back().directories.back();
+    return last.name == dir.name ? &last : nullptr;
+  }
+
+  // Sets cost_ to what placing the file here would take.
+  bool fits(const PlannedDirectory& dir, const PlannedFile* file) {
+    if (volumes_.empty()) open_new();
+    const PlannedDirectory* here = current(dir);
+    const std::size_t count = here == nullptr ? 0 : here->files.size();
+    const std::size_t after = count + (file != nullptr ? 1 : 0);
+    cost_ = directory_blocks(after) - (here == nullptr ? 0 : directory_blocks(count));
+    if (file != nullptr) cost_ += file_blocks(file->bytes->size());
+    if (here == nullptr && volumes_.back().directories.size() >= kVolumeDirEntries) return false;
+    return used_ + cost_ <= total_;
+  }
+
+  PlannedDirectory& directory_for(const PlannedDirectory& dir) {
+    if (PlannedDirectory* here = current(dir)) return *here;
+    volumes_.back().directories.push_back({dir.name, dir.created, {}});
+    return volumes_.back().directories.back();
+  }
+
+  std::uint32_t total_;
+  std::string name_;
+  ProdosDate created_;
+  std::vector<VolumePlan> volumes_;
+  std::uint32_t used_ = 0;
+  std::uint32_t cost_ = 0;
+};
+
+}  // namespace
+
+SplitResult split_volumes(const std::vector<PlannedDirectory>& directories, std::uint32_t total,
+                          const std::string& name, ProdosDate created) {
+  SplitResult result;
+  Packer packer(total, name, created);
+  for (const PlannedDirectory& dir : directories) {
+    if (dir.files.empty() && !packer.place(dir, nullptr)) return result;
+    for (const PlannedFile& file : dir.files) {
+      if (packer.place(dir, &file)) continue;
+      result.error = dir.name + "/" + file.name + " needs " + std::to_string(file_blocks(file.bytes->size())) +
+                     " blocks, an empty volume has room for " + std::to_string(packer.room());
+      return result;
+    }
+  }
+  result.volumes = packer.take();
+  return result;
+}
+
+}  // namespace pelnor::disk

@@ -1,0 +1,23 @@
+// Spreading files over as many volumes of one size as they need. Files go
+// in order, each whole onto the first volume with room left; a SOURCE whose
+// files span volumes gets a subdirectory of its name on each of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/volume_plan.hpp"
+
+namespace pelnor::disk {
+
+struct SplitResult {
+  std::vector<VolumePlan> volumes;
+  std::string error;  // non-empty: some file does not fit even an empty volume
+};
+
+// Volume k (from 1) is named `name` cut short to leave room for ".k".
+SplitResult split_volumes(const std::vector<PlannedDirectory>& directories, std::uint32_t total,
+                          const std::string& name, ProdosDate created);
+
+}  // namespace pelnor::disk

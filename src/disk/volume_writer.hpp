@@ -1,0 +1,29 @@
+// Lays a VolumePlan out as ProDOS blocks in memory. Blocks are handed out in
+// one pass from just past the bitmap: each subdirectory's chain, then each of
+// its files (index blocks before the data they point at), so every file's
+// blocks are contiguous and the image needs no second pass.
+#pragma once
+
+#include <cstdint>
+
+#include "disk/bytes.hpp"
+#include "disk/volume_plan.hpp"
+
+namespace pelnor::disk {
+
+// The blocks of a volume. Only blocks up to the last one used are held;
+// the rest of the volume's total_blocks are zeros by definition.
+struct VolumeImage {
+  Bytes blocks;  // a whole number of 512-byte blocks, from block 0
+  std::uint32_t total_blocks = 0;
+};
+
+struct BuildResult {
+  bool built = false;  // false: the plan does not fit (needed > total) or has over 51 directories
+  std::uint32_t needed = 0;
+  VolumeImage image;
+};
+
+BuildResult build_volume(const VolumePlan& plan);
+
+}  // namespace pelnor::disk

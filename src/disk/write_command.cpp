@@ -1,0 +1,154 @@
+// Writing: every SOURCE is loaded first, so that a failing one leaves no
+// image at all; then the plan is sized, laid out in memory and written as
+// one file (or one file per volume with --split).
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "disk/block_count.hpp"
+#include "disk/disk_run.hpp"
+#include "disk/image_file.hpp"
+#include "disk/planner.hpp"
+#include "disk/prodos_name.hpp"
+#include "disk/split.hpp"
+#include "disk/volume_writer.hpp"
+
+namespace pelnor::disk {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 3> kAutoSizes{kFloppy525Blocks, kFloppy35Blocks, kMaxBlocks};
+
+std::string size_text(std::uint32_t blocks) {
+  switch (blocks) {
+    case kFloppy525Blocks: return "140K (280 blocks)";
+    case kFloppy35Blocks: return "800K (1600 blocks)";
+    case kMaxBlocks: return "32M (65535 blocks)";
+    default: return std::to_string(blocks) + " blocks";
+  }
+}
+
+struct Loaded {
+  std::vector<Source> sources;
+  bool ok = true;
+};
+
+Loaded load_all(const Options& options, Console& console, Seconds now, std::optional<Seconds> fixed) {
+  Loaded loaded;
+  for (const std::string& argument : options.sources) {
+    SourceLoad load = load_source(argument, now, fixed);
+    for (const std::string& reason : load.failures) console.fail(argument, reason);
+    if (!load.source) {
+      loaded.ok = false;
+      continue;
+    }
+    for (const std::string& name : load.source->left_out) console.say(argument + ": left out " + name + ", not a file");
+    loaded.sources.push_back(std::move(*load.source));
+  }
+  return loaded;
+}
+
+std::string volume_name(const Options& options, const std::vector<Source>& sources, Console& console) {
+  const std::string wanted = options.volume.value_or(sources.front().base_name);
+  const std::string name = legal_name(wanted);
+  if (name != wanted) console.say("volume " + wanted + " -> " + name);
+  return name;
+}
+
+// IMAGE.po -> IMAGE.k.po
+std::string numbered_path(const std::string& image, std::size_t k) {
+  const std::filesystem::path path(image);
+  std::filesystem::path name = path.stem();
+  name += "." + std::to_string(k);
+  name += path.extension();
+  return (path.parent_path() / name).string();
+}
+
+void say_written(Console& console, const std::string& path, const VolumePlan& plan, std::uint32_t needed) {
+  console.say(path + ": volume /" + plan.name + ", " + size_text(plan.total_blocks) + ", " + std::to_string(needed) +
+              " used, " + std::to_string(plan.total_blocks - needed) + " free");
+}
+
+bool write_one(Console& console, const std::string& path, const VolumePlan& plan) {
+  const BuildResult built = build_volume(plan);
+  const std::string problem = write_image_file(path, built.image, container_for(path));
+  if (!problem.empty()) {
+    console.fail(path, problem);
+    return false;
+  }
+  say_written(console, path, plan, built.needed);
+  return true;
+}
+
+int write_single(const Options& options, Console& console, VolumePlan plan, const std::string& path) {
+  const std::vector<std::uint32_t> sizes =
+      options.blocks ? std::vector<std::uint32_t>{*options.blocks}
+                     : std::vector<std::uint32_t>(kAutoSizes.begin(), kAutoSizes.end());
+  for (const std::uint32_t total : sizes) {
+    plan.total_blocks = total;
+    if (blocks_needed(plan) <= total) break;
+  }
+  const std::uint32_t needed = blocks_needed(plan);
+  if (needed > plan.total_blocks) {
+    console.fail(path, "the files need " + std::to_string(needed) + " blocks, " +
+                           (options.blocks ? "the size " : "the largest size, ") + size_text(plan.total_blocks) +
+                           ", has " + std::to_string(plan.total_blocks));
+    return 1;
+  }
+  for (const PlannedDirectory& dir : plan.directories) {
+    console.say("/" + plan.name + "/" + dir.name + ": " + std::to_string(dir.files.size()) + " files");
+  }
+  return write_one(console, path, plan) ? 0 : 1;
+}
+
+void say_contents(Console& console, const std::string& path, const VolumePlan& plan) {
+  for (const PlannedDirectory& dir : plan.directories) {
+    std::string line = path + ": /" + plan.name + "/" + dir.name + ": " + std::to_string(dir.files.size()) + " files";
+    if (!dir.files.empty()) line += ", " + dir.files.front().name + " to " + dir.files.back().name;
+    console.say(line);
+  }
+}
+
+int write_split(const Options& options, Console& console, const VolumePlan& whole, const std::string& path) {
+  const SplitResult split = split_volumes(whole.directories, *options.blocks, whole.name, whole.created);
+  if (!split.error.empty()) {
+    console.fail(path, split.error);
+    return 1;
+  }
+  for (std::size_t k = 0; k < split.volumes.size(); ++k) {
+    const std::string numbered = numbered_path(path, k + 1);
+    say_contents(console, numbered, split.volumes[k]);
+    if (!write_one(console, numbered, split.volumes[k])) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_write(const Options& options, Console& console) {
+  const Seconds now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const char* epoch_text = std::getenv("SOURCE_DATE_EPOCH");
+  const std::optional<Seconds> fixed = parse_epoch(epoch_text);
+  if (epoch_text != nullptr && *epoch_text != '\0' && !fixed) {
+    console.fail("SOURCE_DATE_EPOCH", "not a whole number of seconds");
+    return 1;
+  }
+  const Loaded loaded = load_all(options, console, now, fixed);
+  if (!loaded.ok) return 1;
+  const std::string path = options.output.empty() ? loaded.sources.front().base_path + ".po" : options.output;
+  if (loaded.sources.size() > kVolumeDirEntries) {
+    console.fail(path, "a volume directory holds " + std::to_string(kVolumeDirEntries) + " SOURCEs, not " +
+                           std::to_string(loaded.sources.size()));
+    return 1;
+  }
+  Planned planned = plan_directories(loaded.sources);
+  for (const Rename& rename : planned.renames) console.say(rename.from + " -> " + rename.to);
+  VolumePlan plan;
+  plan.name = volume_name(options, loaded.sources, console);
+  plan.created = encode_date(fixed.value_or(now));
+  plan.directories = std::move(planned.directories);
+  return options.split ? write_split(options, console, plan, path) : write_single(options, console, std::move(plan), path);
+}
+
+}  // namespace pelnor::disk
