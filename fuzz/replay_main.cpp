@@ -1,6 +1,7 @@
 // Replays saved inputs through a fuzz target without libFuzzer: each
-// argument is a file or a folder of files. Used by the tests to keep every
-// input that ever failed, and to run the targets where libFuzzer is absent.
+// argument is a file or a folder of files (names starting with '.' are
+// skipped). Used by the tests to replay the corpus and every input that ever
+// made a target fail, and to run the targets where libFuzzer is absent.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
     if (std::filesystem::is_directory(arg)) {
       std::vector<std::filesystem::path> files;
       for (const auto& entry : std::filesystem::directory_iterator(arg)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
+        const bool hidden = entry.path().filename().string().rfind('.', 0) == 0;
+        if (entry.is_regular_file() && !hidden) files.push_back(entry.path());
       }
       std::sort(files.begin(), files.end());
       for (const auto& file : files) replay(file), ++count;
