@@ -52,5 +52,22 @@ TEST_F(OutputFileTest, DirectoryInThePlaceCannotBeCreated) {
   EXPECT_TRUE(fs::is_directory(tmp_ / "D"));
 }
 
+// Windows keeps device names in every folder: a picture named CON would be
+// written to the console and one named NUL to nowhere, both "successfully".
+TEST_F(OutputFileTest, WindowsDeviceNamesCannotBeCreated) {
+#ifndef _WIN32
+  GTEST_SKIP() << "device names are special on Windows only";
+#else
+  const testing::Bytes data(10, 0);
+  for (const char* name : {"CON", "NUL", "nul.RAG", "AUX.RAX", "COM1", "LPT9.X"}) {
+    EXPECT_EQ(write_output_file(dir_, name, data.data(), data.size()), Fault::cannot_create) << name;
+  }
+  for (const char* name : {"CONE", "NULL.RAG", "COM10", "X.CON"}) {
+    EXPECT_EQ(write_output_file(dir_, name, data.data(), data.size()), Fault::none) << name;
+    EXPECT_EQ(testing::read_file(tmp_ / name), data) << name;
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace pelnor
