@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
 
 #include "driver/conversion_support.hpp"
 
@@ -12,40 +15,81 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HostileInputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    graphics_ = random_library(12, 31);
-    library_ = concat(graphics_);
-    names_ = name_file({"one", "two", "three"});
-  }
+// The library the runs convert: graphics 1-12 fill sets A and B, 13-20 set C.
+const std::vector<Bytes>& scratch_graphics() {
+  static const std::vector<Bytes> graphics = random_library(20, 31);
+  return graphics;
+}
 
-  // Writes the library under `base`, runs pelnor on `argument`, and checks
-  // that the inputs are unchanged and that the only new entry is `base`.
-  ProgramRun convert(const std::string& base, const std::string& argument, const char* console = nullptr) {
-    write_file(tmp_ / (base + ".DAT"), library_);
-    write_file(tmp_ / (base + ".NAM"), names_);
+std::vector<Bytes> first(std::size_t count) {
+  const std::vector<Bytes>& all = scratch_graphics();
+  return {all.begin(), all.begin() + static_cast<long>(count)};
+}
+
+// Names for graphics 1-3, all in set A.
+Bytes scratch_names() { return name_file({"one", "two", "three"}); }
+
+// An entry of a directory as far as a run could change it: its kind, and the
+// bytes of a file (under "") or the files below a directory.
+struct Entry {
+  fs::file_type type = fs::file_type::none;
+  Tree contents;
+  bool operator==(const Entry&) const = default;
+};
+
+std::map<std::string, Entry> entries(const fs::path& dir) {
+  std::map<std::string, Entry> all;
+  for (const auto& item : fs::directory_iterator(dir)) {
+    Entry entry{item.symlink_status().type(), {}};
+    if (entry.type == fs::file_type::regular) entry.contents[""] = read_file(item.path());
+    if (entry.type == fs::file_type::directory) entry.contents = read_tree(item.path());
+    all[item.path().filename().string()] = entry;
+  }
+  return all;
+}
+
+class ScratchRunTest : public ::testing::Test {
+ protected:
+  // Runs pelnor on `argument` in the scratch directory, and checks that every
+  // entry there but `output_dir` is as it was and that `output_dir` is the
+  // only new one.
+  ProgramRun run_checked(const std::string& argument, const std::string& output_dir,
+                         const char* console = nullptr) {
+    std::map<std::string, Entry> before = entries(tmp_.path());
+    before.erase(output_dir);
     const ProgramRun r = run_pelnor(tmp_.path(), {argument}, console);
-    EXPECT_EQ(read_file(tmp_ / (base + ".DAT")), library_);
-    EXPECT_EQ(read_file(tmp_ / (base + ".NAM")), names_);
-    for (const auto& entry : fs::directory_iterator(tmp_.path())) {
-      const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == base + ".DAT" || name == base + ".NAM" || name == base) << name;
+    const std::map<std::string, Entry> after = entries(tmp_.path());
+    for (const auto& [name, entry] : before) {
+      const auto found = after.find(name);
+      EXPECT_TRUE(found != after.end() && found->second == entry) << name << " changed";
+    }
+    for (const auto& [name, entry] : after) {
+      EXPECT_TRUE(before.count(name) == 1 || name == output_dir) << name << " appeared";
     }
     return r;
   }
 
-  Tree expected_outputs() {
-    Tree expected = model_sheets(graphics_);
-    add_picture_files(expected, "ONE", graphics_[0]);
-    add_picture_files(expected, "TWO", graphics_[1]);
-    add_picture_files(expected, "THREE", graphics_[2]);
-    return expected;
+  TempDir tmp_;
+};
+
+class HostileInputTest : public ScratchRunTest {
+ protected:
+  // Writes graphics 1-12 and their names under `base` and runs pelnor on
+  // `argument`, with the checks of run_checked.
+  ProgramRun convert(const std::string& base, const std::string& argument, const char* console = nullptr) {
+    write_file(tmp_ / (base + ".DAT"), concat(first(12)));
+    write_file(tmp_ / (base + ".NAM"), scratch_names());
+    return run_checked(argument, base, console);
   }
 
-  TempDir tmp_;
-  std::vector<Bytes> graphics_;
-  Bytes library_, names_;
+  Tree expected_outputs() {
+    const std::vector<Bytes>& graphics = scratch_graphics();
+    Tree expected = model_sheets(first(12));
+    add_picture_files(expected, "ONE", graphics[0]);
+    add_picture_files(expected, "TWO", graphics[1]);
+    add_picture_files(expected, "THREE", graphics[2]);
+    return expected;
+  }
 };
 
 TEST_F(HostileInputTest, OddCharactersInTheArgumentAreTakenAsTheyStand) {
@@ -72,77 +116,184 @@ TEST_F(HostileInputTest, ArgumentThatNamesADirectory) {
   EXPECT_TRUE(fs::is_empty(tmp_ / "FOLDER"));
 }
 
-TEST_F(HostileInputTest, ArgumentOfTenThousandCharacters) {
-  const std::string argument(10000, 'x');
-  const ProgramRun r = run_pelnor(tmp_.path(), {argument + ".DAT"});
+TEST_F(HostileInputTest, ConsoleThatCannotTakeTheMessagesFailsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full";
+#endif
+  const ProgramRun r = convert("LIB", "LIB", "/dev/full");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, banner() + "Unable to open " + argument + ".DAT.\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(fs::is_empty(tmp_.path()));
+  EXPECT_TRUE(read_tree(tmp_ / "LIB") == expected_outputs());  // the files are all there
 }
 
-TEST_F(HostileInputTest, FullDiskAtEveryKindOfOutputFile) {
-  // The three names belong to graphics 1-3, all in set A.
-  struct Case { const char* file; const char* message; int images, pictures; };
-  const Case cases[] = {
-      {"SET.A", "Unable to write SET.A.\n", 0, 3},
-      {"SET.B", "Unable to write SET.B.\n", 1, 3},
-      {"TWO", "Unable to write TWO.\n", 1, 1},
-      {"TWO.RAG", "Unable to write TWO.RAG.\n", 1, 2},
-      {"TWO.RAX", "Unable to write TWO.RAX.\n", 1, 2},
+// Runs that something in the scratch directory makes fail: each is reported
+// and ends with status 1, and, as in every run here, the inputs stay as they
+// were and nothing appears beside the output directory.
+
+// What stands in the way of a run.
+enum class Obstacle {
+  none,
+  file,       // the file kInTheWay
+  directory,  // an empty directory
+  full_disk,  // a symbolic link to /dev/full
+};
+
+const Bytes kInTheWay{1, 2, 3};
+
+struct FailingRun {
+  std::string name{};  // the case's name in the test list
+  Obstacle obstacle = Obstacle::none;
+  std::string at{};                 // where, relative to the scratch directory
+  std::size_t graphics = 12;        // LIB.DAT holds graphics 1 to this; 0: there is no LIB.DAT
+  bool names = true;                // LIB.NAM names graphics 1-3 "one", "two" and "three"
+  std::string argument = "LIB";
+  std::string output_dir = "LIB";
+  std::string out{};                // what the run prints after the banner
+  std::optional<Tree> left{};       // exactly the files the run leaves in the output directory
+  std::function<void(const fs::path& scratch, const ProgramRun& run)> also{};  // the case's own checks
+};
+
+void PrintTo(const FailingRun& c, std::ostream* os) { *os << c.name; }
+
+// The sheets of graphics 1 to `sheeted`, and those of the files of pictures
+// ONE, TWO and THREE that `pictures` names.
+Tree outputs(std::size_t sheeted, const std::vector<std::string>& pictures) {
+  const std::vector<Bytes>& graphics = scratch_graphics();
+  Tree all;
+  add_picture_files(all, "ONE", graphics[0]);
+  add_picture_files(all, "TWO", graphics[1]);
+  add_picture_files(all, "THREE", graphics[2]);
+  Tree tree = model_sheets(first(sheeted));
+  for (const std::string& name : pictures) tree[name] = all.at(name);
+  return tree;
+}
+
+std::vector<FailingRun> failing_runs() {
+  const std::vector<std::string> one = {"ONE", "ONE.RAG", "ONE.RAX"};
+  const std::vector<std::string> all = {"ONE",   "ONE.RAG",   "ONE.RAX",   "TWO",  "TWO.RAG",
+                                        "TWO.RAX", "THREE", "THREE.RAG", "THREE.RAX"};
+  const auto with = [](std::vector<std::string> names, const std::vector<std::string>& more) {
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
   };
-  for (const Case& c : cases) {
-    fs::remove_all(tmp_ / "LIB");
-    fs::create_directory(tmp_ / "LIB");
-    fs::create_symlink("/dev/full", tmp_ / "LIB" / c.file);
-    const ProgramRun r = convert("LIB", "LIB");
-    EXPECT_EQ(r.status, 1) << c.file;
-    EXPECT_EQ(r.out, banner() + directory_line("LIB") + c.message + closing(c.images, c.pictures)) << c.file;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "LIB" / c.file))) << c.file;
+  const std::string long_name(10000, 'x');
+  return {
+      {.name = "OutputDirectoryNameTakenByAFile",
+       .obstacle = Obstacle::file,
+       .at = "LIB",
+       .argument = "LIB.DAT",
+       .out = "Unable to enter directory LIB.\n",
+       .also =
+           [](const fs::path& scratch, const ProgramRun&) {
+             EXPECT_EQ(read_tree(scratch).size(), 3U);  // LIB.DAT, LIB.NAM and the file LIB
+           }},
+      {.name = "DataFileThatIsADirectory",
+       .obstacle = Obstacle::directory,
+       .at = "LIB.DAT",
+       .graphics = 0,
+       .names = false,
+       .out = "Unable to read LIB.DAT.\n" + closing(0),
+       .also = [](const fs::path& scratch, const ProgramRun&) { EXPECT_FALSE(fs::exists(scratch / "LIB")); }},
+      // Reported once, and the sheets still complete.
+      {.name = "NameFileThatIsADirectory",
+       .obstacle = Obstacle::directory,
+       .at = "LIB.NAM",
+       .names = false,
+       .out = directory_line("LIB") + "Unable to read LIB.NAM.\n" + closing(2, 0),
+       .left = model_sheets(first(12))},
+      {.name = "ArgumentOfTenThousandCharacters",
+       .graphics = 0,
+       .names = false,
+       .argument = long_name + ".DAT",
+       .output_dir = long_name,
+       .out = "Unable to open " + long_name + ".DAT.\n",
+       .also =
+           [](const fs::path& scratch, const ProgramRun& run) {
+             EXPECT_EQ(run.err, "");
+             EXPECT_TRUE(fs::is_empty(scratch));
+           }},
+      // A full disk at a sheet removes it and ends the run: set A is the
+      // first, and with 20 graphics set C is never made.
+      {.name = "FullDiskAtSheetA",
+       .obstacle = Obstacle::full_disk,
+       .at = "LIB/SET.A",
+       .out = directory_line("LIB") + "Unable to write SET.A.\n" + closing(0, 3),
+       .left = outputs(0, all)},
+      {.name = "FullDiskAtSheetB",
+       .obstacle = Obstacle::full_disk,
+       .at = "LIB/SET.B",
+       .graphics = 20,
+       .out = directory_line("LIB") + "Unable to write SET.B.\n" + closing(1, 3),
+       .left = outputs(9, all)},
+      // A full disk at a picture file ends the run as at the end of the
+      // library: set A holds graphics 1 and 2.
+      {.name = "FullDiskAtPictureCopy",
+       .obstacle = Obstacle::full_disk,
+       .at = "LIB/TWO",
+       .out = directory_line("LIB") + "Unable to write TWO.\n" + closing(1, 1),
+       .left = outputs(2, one)},
+      {.name = "FullDiskAtBitmap",
+       .obstacle = Obstacle::full_disk,
+       .at = "LIB/TWO.RAG",
+       .out = directory_line("LIB") + "Unable to write TWO.RAG.\n" + closing(1, 2),
+       .left = outputs(2, with(one, {"TWO"}))},
+      {.name = "FullDiskAtCodedFile",
+       .obstacle = Obstacle::full_disk,
+       .at = "LIB/TWO.RAX",
+       .out = directory_line("LIB") + "Unable to write TWO.RAX.\n" + closing(1, 2),
+       .left = outputs(2, with(one, {"TWO", "TWO.RAG"}))},
+  };
+}
+
+class HostileFailureTest : public ScratchRunTest, public ::testing::WithParamInterface<FailingRun> {};
+
+TEST_P(HostileFailureTest, IsReportedAndDisturbsNothingElse) {
+  const FailingRun& c = GetParam();
+#ifdef _WIN32
+  if (c.obstacle == Obstacle::full_disk) GTEST_SKIP() << "needs /dev/full and symbolic links";
+#endif
+  if (c.graphics > 0) write_file(tmp_ / "LIB.DAT", concat(first(c.graphics)));
+  if (c.names) write_file(tmp_ / "LIB.NAM", scratch_names());
+  switch (c.obstacle) {
+    case Obstacle::none: break;
+    case Obstacle::file: write_file(tmp_ / c.at, kInTheWay); break;
+    case Obstacle::directory: fs::create_directory(tmp_ / c.at); break;
+    case Obstacle::full_disk:
+      fs::create_directories((tmp_ / c.at).parent_path());
+      fs::create_symlink("/dev/full", tmp_ / c.at);
+      break;
+  }
+
+  const ProgramRun r = run_checked(c.argument, c.output_dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, banner() + c.out);
+  if (c.obstacle == Obstacle::file) {
+    EXPECT_EQ(read_file(tmp_ / c.at), kInTheWay);
+  }
+  if (c.obstacle == Obstacle::full_disk) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / c.at)));
     // Every file left is whole: sheets 8192 bytes, copies 576, bitmaps 678.
-    for (const auto& [name, bytes] : read_tree(tmp_ / "LIB")) {
+    const std::vector<Bytes>& graphics = scratch_graphics();
+    for (const auto& [name, bytes] : read_tree(tmp_ / c.output_dir)) {
       const std::size_t size = bytes.size();
       if (name.rfind("SET.", 0) == 0) {
         EXPECT_EQ(size, 8192U) << name;
       } else if (name.size() > 4 && name.substr(name.size() - 4) == ".RAG") {
         EXPECT_EQ(size, 678U) << name;
       } else if (name.size() > 4 && name.substr(name.size() - 4) == ".RAX") {
-        EXPECT_EQ(bytes, model_compressed(graphics_[name == "ONE.RAX" ? 0 : name == "TWO.RAX" ? 1 : 2])) << name;
+        EXPECT_EQ(bytes, model_compressed(graphics[name == "ONE.RAX" ? 0 : name == "TWO.RAX" ? 1 : 2])) << name;
       } else {
         EXPECT_EQ(size, 576U) << name;
       }
     }
   }
+  if (c.left) {
+    EXPECT_TRUE(read_tree(tmp_ / c.output_dir) == *c.left);
+  }
+  if (c.also) c.also(tmp_.path(), r);
 }
 
-TEST_F(HostileInputTest, OutputDirectoryNameTakenByAFile) {
-  write_file(tmp_ / "LIB", Bytes{1, 2, 3});
-  const ProgramRun r = convert("LIB", "LIB.DAT");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, banner() + "Unable to enter directory LIB.\n");
-  EXPECT_EQ(read_file(tmp_ / "LIB"), (Bytes{1, 2, 3}));
-}
-
-TEST_F(HostileInputTest, ConsoleThatCannotTakeTheMessagesFailsTheRun) {
-  const ProgramRun r = convert("LIB", "LIB", "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(read_tree(tmp_ / "LIB") == expected_outputs());  // the files are all there
-}
-
-TEST_F(HostileInputTest, InputsThatAreDirectories) {
-  fs::create_directory(tmp_ / "D.DAT");
-  ProgramRun r = run_pelnor(tmp_.path(), {"D"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, banner() + "Unable to read D.DAT.\n" + closing(0));
-
-  write_file(tmp_ / "N.DAT", library_);
-  fs::create_directory(tmp_ / "N.NAM");
-  r = run_pelnor(tmp_.path(), {"N"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, banner() + directory_line("N") + "Unable to read N.NAM.\n" + closing(2, 0));
-  EXPECT_TRUE(read_tree(tmp_ / "N") == model_sheets(graphics_));
-  EXPECT_EQ(read_file(tmp_ / "N.DAT"), library_);
-}
+INSTANTIATE_TEST_SUITE_P(Obstacles, HostileFailureTest, ::testing::ValuesIn(failing_runs()),
+                         [](const ::testing::TestParamInfo<FailingRun>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pelnor::testing
