@@ -57,11 +57,11 @@ void read_file_blocks(VolumeWalk& walk, CatalogEntry& entry) {
   FileRead read{walk, entry};
   switch (entry.storage) {
     case Storage::seedling:
-      if (!eof_fits(walk, entry, kSeedlingMax, "seedling file's one block")) return;
+      if (!eof_fits(walk, entry, kSeedlingMax, "seedling file")) return;
       if (read.take(entry.key, "key block")) entry.data.assign(needed, entry.key);
       break;
     case Storage::sapling:
-      if (!eof_fits(walk, entry, kSaplingMax, "sapling file's 256 blocks")) return;
+      if (!eof_fits(walk, entry, kSaplingMax, "sapling file")) return;
       entry.data.assign(needed, 0);
       read.read_index(entry.key, 0, needed);
       break;

@@ -1,0 +1,135 @@
+// The command line and the failures of a write: usage, version, sizes,
+// content that does not fit, an image that cannot be made, and --extract
+// refusing to follow what is in its way.
+#include <gtest/gtest.h>
+
+#include "disk/options.hpp"
+#include "disk_support.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+TEST(DiskCommand, HelpAndVersionGoToStandardOutput) {
+  TempDir dir;
+  const ProgramRun help = run_disk(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, disk::kUsage);
+  EXPECT_EQ(help.err, "");
+  const ProgramRun version = run_disk(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "pelnor-disk " PELNOR_EXPECTED_VERSION "\n");
+}
+
+TEST(DiskCommand, WrongCommandLinesGiveTheUsageOnStandardError) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--bogus", "LIB"}, "--bogus: unknown option"},
+      {{}, "no SOURCE given"},
+      {{"--size", "100", "LIB"}, "--size 100: not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535"},
+      {{"--size", "65536", "LIB"}, "--size 65536: not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535"},
+      {{"--size=1.5m", "LIB"}, "--size 1.5m: not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535"},
+      {{"--split", "LIB"}, "--split needs a --size (140k, 800k or BLOCKS)"},
+      {{"LIB", "-o"}, "-o: needs a value"},
+      {{"--extract", "X.po"}, "--extract: needs a value"},
+      {{"--list", "X.po", "--check", "Y.po"}, "--check: only one of --list, --check, --extract, --help, --version"},
+      {{"--list", "X.po", "LIB"}, "LIB: unexpected argument"},
+      {{"--split=yes", "LIB"}, "--split: takes no value"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const ProgramRun run = run_disk(dir.path(), c.args);
+    EXPECT_EQ(run.status, 1) << c.reason;
+    EXPECT_EQ(run.out, "") << c.reason;
+    EXPECT_EQ(run.err, "pelnor-disk: " + std::string(c.reason) + "\n" + disk::kUsage) << c.reason;
+  }
+  EXPECT_TRUE(entries_of(dir.path()).empty());
+}
+
+TEST(DiskCommand, SizesByNameAndNumber) {
+  const struct {
+    const char* text;
+    std::optional<std::uint32_t> blocks;
+  } cases[] = {{"auto", std::nullopt}, {"140k", 280}, {"140K", 280}, {"800k", 1600},
+               {"32m", 65535},         {"280", 280},  {"65535", 65535}};
+  for (const auto& c : cases) {
+    std::optional<std::uint32_t> blocks = 1;
+    EXPECT_TRUE(disk::parse_size(c.text, blocks)) << c.text;
+    EXPECT_EQ(blocks, c.blocks) << c.text;
+  }
+  for (const char* bad : {"279", "0", "", "140", "1600k", "-280", "00000280"}) {
+    std::optional<std::uint32_t> blocks;
+    EXPECT_FALSE(disk::parse_size(bad, blocks)) << bad;
+  }
+}
+
+TEST(DiskCommand, TooMuchForTheSizeIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  write_named_library(dir / "LIB", 40, 9);
+  const ProgramRun run = run_disk(dir.path(), {"--size", "140k", "LIB"});
+  EXPECT_EQ(run.status, 1);
+  // 7 system blocks, 4 directory blocks, 5 sheets of 17 and 40 x 3 picture files.
+  EXPECT_EQ(run.err.rfind("pelnor-disk: LIB.po: the files need ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(" blocks, the size 140K (280 blocks), has 280\n"), std::string::npos) << run.err;
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"LIB.DAT", "LIB.NAM"}));
+}
+
+TEST(DiskCommand, NeededBlocksAreCountedExactly) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "F");
+  // 7 system blocks + 1 directory block + 270 blocks of a 138,240-byte tree file
+  // (270 data, 2 index, 1 master = 273): 281, one more than 140K holds.
+  write_file(dir / "F" / "BIG", Bytes(270 * kBlock, 1));
+  const ProgramRun run = run_disk(dir.path(), {"--size", "140k", "F"});
+  EXPECT_EQ(run.err, "pelnor-disk: F.po: the files need 281 blocks, the size 140K (280 blocks), has 280\n");
+  write_file(dir / "F" / "BIG", Bytes(269 * kBlock, 1));  // 269 + 2 + 1: 280 exactly
+  const ProgramRun fits = run_disk(dir.path(), {"--size", "140k", "F"});
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_NE(fits.out.find("280 used, 0 free"), std::string::npos) << fits.out;
+}
+
+TEST(DiskCommand, AnImageThatCannotBeMadeLeavesNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "F");
+  write_file(dir / "F" / "A", Bytes{1});
+  const ProgramRun run = run_disk(dir.path(), {"-o", "missing/X.po", "F"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelnor-disk: missing/X.po: cannot create missing/X.po.partial\n");
+  std::filesystem::create_directory(dir / "X.po");  // a folder where the image goes
+  const ProgramRun blocked = run_disk(dir.path(), {"-o", "X.po", "F"});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find("pelnor-disk: X.po: cannot rename the finished image into place"), std::string::npos)
+      << blocked.err;
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "X.po"}));
+}
+
+TEST(DiskCommand, AMissingImageIsNamed) {
+  TempDir dir;
+  for (const char* mode : {"--list", "--check"}) {
+    const ProgramRun run = run_disk(dir.path(), {mode, "NONE.po"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pelnor-disk: NONE.po: no such file\n");
+  }
+}
+
+TEST(DiskCommand, ExtractDoesNotFollowALinkInItsWay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need privileges on Windows";
+#else
+  TempDir dir;
+  std::filesystem::create_directory(dir / "F");
+  write_file(dir / "F" / "A", Bytes{1});
+  ASSERT_EQ(run_disk(dir.path(), {"F"}).status, 0);
+  std::filesystem::create_directories(dir / "out");
+  std::filesystem::create_directory(dir / "elsewhere");
+  std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "out" / "F");
+  const ProgramRun run = run_disk(dir.path(), {"--extract", "F.po", "out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is in the way: not a folder"), std::string::npos) << run.err;
+  EXPECT_TRUE(entries_of(dir / "elsewhere").empty());
+#endif
+}
+
+}  // namespace
+}  // namespace pelnor::testing

@@ -1,0 +1,94 @@
+#include "disk_support.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "support/graphics.hpp"
+
+namespace pelnor::testing {
+
+void write_library(const std::filesystem::path& base, const std::vector<Bytes>& graphics,
+                   const std::vector<std::string>& names) {
+  write_file(base.string() + ".DAT", concat(graphics));
+  if (names.empty()) return;
+  std::vector<Bytes> records;
+  for (const std::string& name : names) records.push_back(name_record(name));
+  write_file(base.string() + ".NAM", concat(records));
+}
+
+void write_named_library(const std::filesystem::path& base, std::size_t count, std::uint32_t seed) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) names.push_back("G" + std::to_string(i + 1));
+  write_library(base, random_library(count, seed), names);
+}
+
+ProgramRun run_disk(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+  return run_program(PELNOR_DISK_EXE, dir, args);
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  ::setenv(name, value, 1);
+#endif
+}
+
+ScopedEnv::~ScopedEnv() {
+#ifdef _WIN32
+  _putenv_s(name_.c_str(), old_ ? old_->c_str() : "");
+#else
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+#endif
+}
+
+const disk::CatalogEntry* ReadBack::find(const std::string& path) const {
+  for (const disk::CatalogEntry& entry : catalog.entries) {
+    if (entry.path == path) return &entry;
+  }
+  return nullptr;
+}
+
+ReadBack read_back_bytes(Bytes file, std::size_t offset) {
+  ReadBack back;
+  back.file = std::move(file);
+  back.offset = offset;
+  back.catalog = disk::read_catalog(back.file.data() + offset, (back.file.size() - offset) / kBlock);
+  return back;
+}
+
+ReadBack read_back(const std::filesystem::path& image) {
+  Bytes file = read_file(image);
+  const bool two_img = file.size() >= 4 && std::equal(file.begin(), file.begin() + 4, "2IMG");
+  return read_back_bytes(std::move(file), two_img ? 64 : 0);
+}
+
+std::map<std::string, Bytes> catalog_files(const ReadBack& back) {
+  std::map<std::string, Bytes> files;
+  for (const disk::CatalogEntry& entry : back.catalog.entries) {
+    if (!entry.is_directory()) files[entry.path] = disk::file_bytes(entry, back.file.data() + back.offset);
+  }
+  return files;
+}
+
+std::map<std::string, Bytes> tree_of(const std::filesystem::path& dir) {
+  std::map<std::string, Bytes> files;
+  for (const auto& [path, bytes] : read_tree(dir)) {
+    files[std::filesystem::path(path).generic_string()] = bytes;
+  }
+  return files;
+}
+
+std::vector<std::string> entries_of(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace pelnor::testing

@@ -1,0 +1,60 @@
+// Helpers for the disk-image tests: libraries and folders to feed
+// pelnor-disk, the program itself, and reading its images back.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/catalog.hpp"
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+
+namespace pelnor::testing {
+
+inline constexpr std::size_t kBlock = 512;
+
+// Writes LIB.DAT (and LIB.NAM, when names are given) as `base`.DAT/.NAM.
+void write_library(const std::filesystem::path& base, const std::vector<Bytes>& graphics,
+                   const std::vector<std::string>& names);
+// A library of `count` random graphics named G1, G2, ...
+void write_named_library(const std::filesystem::path& base, std::size_t count, std::uint32_t seed);
+
+// Runs the built pelnor-disk in `dir`.
+ProgramRun run_disk(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// Sets an environment variable for the life of the object (children inherit it).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// The volume of an image file: its blocks past any 2IMG header, walked.
+struct ReadBack {
+  Bytes file;
+  std::size_t offset = 0;
+  disk::Catalog catalog;
+  const disk::CatalogEntry* find(const std::string& path) const;
+};
+ReadBack read_back(const std::filesystem::path& image);
+ReadBack read_back_bytes(Bytes file, std::size_t offset = 0);
+
+// Every file of the catalog by path, e.g. "/LIB/SET.A".
+std::map<std::string, Bytes> catalog_files(const ReadBack& back);
+
+// Every regular file under `dir` by path relative to it, with '/' separators.
+std::map<std::string, Bytes> tree_of(const std::filesystem::path& dir);
+
+// Names of the entries directly in `dir`.
+std::vector<std::string> entries_of(const std::filesystem::path& dir);
+
+}  // namespace pelnor::testing

@@ -1,0 +1,177 @@
+// One tiny volume laid out by hand from the format: a subdirectory SUB
+// holding a seedling SEED (5 bytes) and a sapling SAP (1000 bytes). Blocks
+// come in order after the bitmap: 7 SUB, 8 SEED, 9 SAP's index, 10-11 its
+// data, so 12 blocks are used. Every expected byte below is worked out from
+// the field tables, not taken from the writer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "disk/catalog.hpp"
+#include "disk/image_file.hpp"
+#include "disk/volume_writer.hpp"
+#include "disk_support.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+using namespace std::chrono;
+
+// 2026-01-31 14:05: date (26 << 9) | (1 << 5) | 31 = $343F, time (14 << 8) | 5 = $0E05.
+const disk::ProdosDate kDate = disk::encode_date(sys_days{year{2026} / 1 / 31} + hours{14} + minutes{5});
+
+class TinyVolume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sap_.resize(1000);
+    for (std::size_t i = 0; i < sap_.size(); ++i) sap_[i] = static_cast<std::uint8_t>(i % 251);
+    disk::VolumePlan plan;
+    plan.name = "TINY";
+    plan.created = kDate;
+    plan.total_blocks = 280;
+    disk::PlannedDirectory sub{"SUB", kDate, {}};
+    sub.files.push_back({"SEED", &seed_, {0x06, 0x2000}, kDate, kDate});
+    sub.files.push_back({"SAP", &sap_, {0x06, 0x0000}, kDate, kDate});
+    plan.directories.push_back(sub);
+    built_ = disk::build_volume(plan);
+  }
+
+  Bytes bytes(std::size_t block, std::size_t offset, std::size_t length) const {
+    const auto start = built_.image.blocks.begin() + static_cast<std::ptrdiff_t>(block * kBlock + offset);
+    return Bytes(start, start + static_cast<std::ptrdiff_t>(length));
+  }
+
+  Bytes seed_{1, 2, 3, 4, 5};
+  Bytes sap_;
+  disk::BuildResult built_;
+};
+
+TEST_F(TinyVolume, UsesTwelveBlocks) {
+  ASSERT_TRUE(built_.built);
+  EXPECT_EQ(built_.needed, 12u);
+  EXPECT_EQ(built_.image.blocks.size(), 12 * kBlock);
+}
+
+TEST_F(TinyVolume, VolumeDirectoryHeader) {
+  const Bytes expected{
+      0xF4, 'T', 'I', 'N', 'Y', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // storage F, length 4, name
+      0, 0, 0, 0, 0, 0, 0, 0,                                     // reserved
+      0x3F, 0x34, 0x05, 0x0E,                                     // created
+      0x00, 0x00, 0xC3, 0x27, 0x0D,                               // versions, access, entry length, per block
+      0x01, 0x00,                                                 // file count
+      0x06, 0x00,                                                 // bitmap at block 6
+      0x18, 0x01,                                                 // 280 blocks
+  };
+  EXPECT_EQ(bytes(2, 4, 0x27), expected);
+}
+
+TEST_F(TinyVolume, VolumeDirectoryChainsBlocksTwoToFive) {
+  EXPECT_EQ(bytes(2, 0, 4), (Bytes{0, 0, 3, 0}));
+  EXPECT_EQ(bytes(3, 0, 4), (Bytes{2, 0, 4, 0}));
+  EXPECT_EQ(bytes(4, 0, 4), (Bytes{3, 0, 5, 0}));
+  EXPECT_EQ(bytes(5, 0, 4), (Bytes{4, 0, 0, 0}));
+}
+
+TEST_F(TinyVolume, SubdirectoryEntryInTheVolumeDirectory) {
+  const Bytes expected{
+      0xD3, 'S', 'U', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // storage D, length 3
+      0x0F,                                                     // DIR
+      0x07, 0x00,                                               // key block 7
+      0x01, 0x00,                                               // one block
+      0x00, 0x02, 0x00,                                         // EOF 512
+      0x3F, 0x34, 0x05, 0x0E, 0x00, 0x00, 0xE3, 0x00, 0x00,     // created, versions, access, aux
+      0x3F, 0x34, 0x05, 0x0E,                                   // modified
+      0x02, 0x00,                                               // header pointer: block 2
+  };
+  EXPECT_EQ(bytes(2, 4 + 0x27, 0x27), expected);
+}
+
+TEST_F(TinyVolume, SubdirectoryHeaderPointsBackAtItsEntry) {
+  const Bytes expected{
+      0xE3, 'S', 'U', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // storage E, length 3
+      0x75, 0, 0, 0, 0, 0, 0, 0,                                // $75, reserved
+      0x3F, 0x34, 0x05, 0x0E, 0x00, 0x00, 0xE3, 0x27, 0x0D,     // created, versions, access, geometry
+      0x02, 0x00,                                               // two files
+      0x02, 0x00, 0x02, 0x27,                                   // parent block 2, entry 2, length $27
+  };
+  EXPECT_EQ(bytes(7, 4, 0x27), expected);
+  EXPECT_EQ(bytes(7, 0, 4), (Bytes{0, 0, 0, 0}));
+}
+
+TEST_F(TinyVolume, SeedlingAndSaplingEntries) {
+  const Bytes seed{
+      0x14, 'S', 'E', 'E', 'D', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // seedling, length 4
+      0x06, 0x08, 0x00, 0x01, 0x00, 0x05, 0x00, 0x00,             // BIN, key 8, 1 block, EOF 5
+      0x3F, 0x34, 0x05, 0x0E, 0x00, 0x00, 0xE3, 0x00, 0x20,       // created, versions, access, aux $2000
+      0x3F, 0x34, 0x05, 0x0E, 0x07, 0x00,                         // modified, header pointer 7
+  };
+  const Bytes sap{
+      0x23, 'S', 'A', 'P', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // sapling, length 3
+      0x06, 0x09, 0x00, 0x03, 0x00, 0xE8, 0x03, 0x00,           // BIN, key 9, 3 blocks, EOF 1000
+      0x3F, 0x34, 0x05, 0x0E, 0x00, 0x00, 0xE3, 0x00, 0x00,
+      0x3F, 0x34, 0x05, 0x0E, 0x07, 0x00,
+  };
+  EXPECT_EQ(bytes(7, 4 + 0x27, 0x27), seed);
+  EXPECT_EQ(bytes(7, 4 + 2 * 0x27, 0x27), sap);
+  EXPECT_EQ(bytes(8, 0, 6), (Bytes{1, 2, 3, 4, 5, 0}));
+}
+
+TEST_F(TinyVolume, SaplingIndexBlockAndData) {
+  Bytes index(kBlock, 0);
+  index[0] = 10;  // low bytes of the data blocks 10 and 11; their high bytes at 256, 257 are 0
+  index[1] = 11;
+  EXPECT_EQ(bytes(9, 0, kBlock), index);
+  EXPECT_EQ(bytes(10, 0, kBlock), Bytes(sap_.begin(), sap_.begin() + 512));
+  Bytes tail(sap_.begin() + 512, sap_.end());
+  tail.resize(kBlock, 0);
+  EXPECT_EQ(bytes(11, 0, kBlock), tail);
+}
+
+TEST_F(TinyVolume, BitmapMarksTwelveBlocksUsedAndNothingPastTheEnd) {
+  Bytes bitmap(kBlock, 0x00);
+  bitmap[1] = 0x0F;                                            // blocks 8-11 used, 12-15 free
+  for (std::size_t i = 2; i < 35; ++i) bitmap[i] = 0xFF;       // blocks 16-279 free
+  EXPECT_EQ(bytes(6, 0, kBlock), bitmap);                      // 280 / 8 = 35 bytes; the rest past the end
+}
+
+TEST_F(TinyVolume, BootBlocksHoldOnlyAOneSectorLoader) {
+  EXPECT_EQ(bytes(0, 0, 1), Bytes{0x01});
+  EXPECT_EQ(bytes(0, 256, 256), Bytes(256, 0));  // the ROM reads only the first 256 bytes
+  EXPECT_EQ(bytes(1, 0, kBlock), Bytes(kBlock, 0));
+}
+
+TEST_F(TinyVolume, TwoImgHeaderAndFileSize) {
+  TempDir dir;
+  const std::string path = (dir / "TINY.2MG").string();
+  ASSERT_EQ(disk::write_image_file(path, built_.image, disk::Container::two_img), "");
+  const Bytes file = read_file(path);
+  ASSERT_EQ(file.size(), 64 + 280 * kBlock);
+  Bytes header{'2', 'I', 'M', 'G', 'P', 'L', 'N', 'R',
+               0x40, 0x00, 0x01, 0x00,      // header length 64, version 1
+               0x01, 0x00, 0x00, 0x00,      // ProDOS order
+               0x00, 0x00, 0x00, 0x00,      // flags
+               0x18, 0x01, 0x00, 0x00,      // 280 blocks
+               0x40, 0x00, 0x00, 0x00,      // data at 64
+               0x00, 0x30, 0x02, 0x00};     // 143,360 bytes of data
+  header.resize(64, 0);
+  EXPECT_EQ(Bytes(file.begin(), file.begin() + 64), header);
+  EXPECT_EQ(Bytes(file.begin() + 64, file.begin() + 64 + 12 * kBlock), built_.image.blocks);
+  EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+}
+
+TEST_F(TinyVolume, ReadsBackCleanWithEveryField) {
+  Bytes whole = built_.image.blocks;
+  whole.resize(280 * kBlock, 0);
+  const ReadBack back = read_back_bytes(whole);
+  EXPECT_TRUE(back.catalog.clean()) << back.catalog.problems.front().text;
+  EXPECT_EQ(back.catalog.volume_name, "TINY");
+  EXPECT_EQ(back.catalog.free_blocks, 268u);
+  const disk::CatalogEntry* seed = back.find("/SUB/SEED");
+  ASSERT_NE(seed, nullptr);
+  EXPECT_EQ(seed->aux, 0x2000);
+  EXPECT_EQ(seed->created, kDate);
+  EXPECT_EQ(catalog_files(back).at("/SUB/SAP"), sap_);
+}
+
+}  // namespace
+}  // namespace pelnor::testing

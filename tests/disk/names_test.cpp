@@ -1,0 +1,84 @@
+// The name rule and collisions, as a table of wanted names and the names
+// they get; then a folder of awkward names through the whole program.
+#include <gtest/gtest.h>
+
+#include "disk/prodos_name.hpp"
+#include "disk_support.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+struct NameCase {
+  const char* wanted;
+  const char* legal;
+};
+
+TEST(DiskNames, EachNameIsMadeLegalByTheRule) {
+  const NameCase cases[] = {
+      {"SET.A", "SET.A"},                          // already legal
+      {"cat.dog", "CAT.DOG"},                      // upper case
+      {"1ST.PLACE", "X1ST.PLACE"},                 // a digit first
+      {".HIDDEN", "X.HIDDEN"},                     // a '.' first
+      {"A B-C_D", "A.B.C.D"},                      // other characters to '.'
+      {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNO"},    // cut to 15
+      {"123456789012345", "X12345678901234"},      // the X counts towards the 15
+      {"", "X"},
+      {"\xC3\xA9t\xC3\xA9", "X..T.."},             // each byte of UTF-8 on its own
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(disk::legal_name(c.wanted), c.legal) << c.wanted;
+    EXPECT_TRUE(disk::is_legal_name(disk::legal_name(c.wanted))) << c.wanted;
+  }
+}
+
+TEST(DiskNames, LegalityFollowsTheFormat) {
+  EXPECT_TRUE(disk::is_legal_name("A"));
+  EXPECT_TRUE(disk::is_legal_name("Z9.9.ABCDEFGHIJ"));
+  const char* illegal[] = {"", "9A", ".A", "a", "A/B", "A-B", "ABCDEFGHIJKLMNOP", "A B"};
+  for (const char* name : illegal) EXPECT_FALSE(disk::is_legal_name(name)) << name;
+}
+
+TEST(DiskNames, CollisionsInOneDirectoryGetNumberedEndings) {
+  const NameCase claims[] = {
+      {"ART", "ART"},
+      {"art", "ART.2"},                            // the same once upper-cased
+      {"A.R.T", "A.R.T"},
+      {"ART", "ART.3"},                            // the lowest number still free
+      {"ART.2", "ART.2.2"},                        // a legal name already handed out
+      {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLM.2"},     // cut short to leave room for the ending
+      {"1ST", "X1ST"},
+      {"X1ST", "X1ST.2"},
+  };
+  disk::DirectoryNames names;
+  for (const NameCase& c : claims) EXPECT_EQ(names.claim(c.wanted), c.legal) << c.wanted;
+}
+
+TEST(DiskNames, AFolderOfAwkwardNamesIsRenamedAndSaysSo) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "odd files");
+  const std::vector<std::string> names{"1st place", "1ST.PLACE", "readme.txt", "README.TXT"};
+  for (std::size_t i = 0; i < names.size(); ++i) write_file(dir / "odd files" / names[i], Bytes(i + 1, 0x41));
+  const ProgramRun run = run_disk(dir.path(), {"-o", "ODD.po", "odd files"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // A folder's files go in byte order of their names: "1ST.PLACE" < "1st place" < "README.TXT" < "readme.txt".
+  EXPECT_NE(run.out.find("odd files -> ODD.FILES\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("odd files/1ST.PLACE -> ODD.FILES/X1ST.PLACE\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("odd files/1st place -> ODD.FILES/X1ST.PLACE.2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("odd files/readme.txt -> ODD.FILES/README.TXT.2\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("README.TXT ->"), std::string::npos) << "a legal name is not renamed";
+  const ReadBack back = read_back(dir / "ODD.po");
+  EXPECT_TRUE(back.catalog.clean());
+  const std::map<std::string, Bytes> files = catalog_files(back);
+  const std::map<std::string, Bytes> expected{
+      {"/ODD.FILES/X1ST.PLACE", Bytes(2, 0x41)},
+      {"/ODD.FILES/X1ST.PLACE.2", Bytes(1, 0x41)},
+      {"/ODD.FILES/README.TXT", Bytes(4, 0x41)},
+      {"/ODD.FILES/README.TXT.2", Bytes(3, 0x41)},
+  };
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(back.catalog.volume_name, "ODD.FILES");
+}
+
+}  // namespace
+}  // namespace pelnor::testing
