@@ -1,71 +1,78 @@
 #include "view/png_file.hpp"
 
-#include <png.h>
-#include <sys/stat.h>
-#include <stdlib.h>
-#include <unistd.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <filesystem>
+#include <system_error>
 
 namespace pelnor::view {
 
 namespace {
 
-// libpng reports errors by longjmp; this function holds no object with a
-// destructor, so the jump skips nothing.
-bool encode(std::FILE* file, const Picture& picture, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+namespace fs = std::filesystem;
+
+// Where the encoder's bytes go: the open temporary file. The encoder hands
+// over the whole PNG in one call, but any number of calls is handled.
+struct Sink {
+  std::FILE* file = nullptr;
+  bool ok = true;
+};
+
+void put_bytes(void* context, void* data, int size) {
+  Sink& sink = *static_cast<Sink*>(context);
+  const auto count = static_cast<std::size_t>(size);
+  sink.ok = sink.ok && std::fwrite(data, 1, count, sink.file) == count;
 }
 
-mode_t current_umask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
+// A name beside `path` that nothing has yet: "PICTURE.png.tmp3f9a0c". Other
+// pelnor-view runs may be writing beside the same file, so the suffix mixes
+// the clock into a count.
+std::string unused_temporary_name(const std::string& path) {
+  static unsigned long count = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".tmp%06lx", (tick ^ (++count * 0x9E3779B9UL)) & 0xFFFFFFUL);
+    std::string candidate = path + suffix;
+    std::error_code ignored;
+    if (!fs::exists(fs::path(candidate), ignored)) return candidate;
+  }
+  return path + ".tmp";
 }
+
+std::string reason(int code) { return std::strerror(code != 0 ? code : EIO); }
 
 }  // namespace
 
 bool write_png(const std::string& path, const Picture& picture, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::string("cannot create: ") + std::strerror(errno);
+  const std::string temp = unused_temporary_name(path);
+  errno = 0;
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot create: " + reason(errno);
     return false;
   }
-  ::fchmod(fd, 0666 & ~current_umask());  // mkstemp makes it private
-  std::FILE* file = ::fdopen(fd, "wb");
-  std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y) {
-    rows[static_cast<std::size_t>(y)] =
-        const_cast<png_bytep>(picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+  Sink sink{file};
+  errno = 0;
+  const bool encoded = stbi_write_png_to_func(put_bytes, &sink, picture.width, picture.height, 1,
+                                              picture.pixels.data(), picture.width) != 0;
+  bool ok = encoded && sink.ok && std::fflush(file) == 0;
+  const int write_errno = errno;
+  ok = std::fclose(file) == 0 && ok;
+  std::error_code failure;
+  if (ok) {
+    fs::rename(fs::path(temp), fs::path(path), failure);
+    if (!failure) return true;
   }
-  bool ok = file != nullptr && encode(file, picture, rows.data());
-  ok = file != nullptr && std::fflush(file) == 0 && ok;
-  if (file != nullptr) {
-    ok = std::fclose(file) == 0 && ok;
-  } else {
-    ::close(fd);
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  error = std::string("cannot write: ") + std::strerror(errno != 0 ? errno : EIO);
-  ::unlink(temp.c_str());
+  error = "cannot write: " + (failure ? failure.message() : reason(write_errno != 0 ? write_errno : errno));
+  std::error_code ignored;
+  fs::remove(fs::path(temp), ignored);
   return false;
 }
 

@@ -1,7 +1,9 @@
 #include "view/view_run.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +17,13 @@ namespace {
 
 constexpr int kMinScale = 1, kMaxScale = 8, kDefaultScale = 2;
 
+#ifndef PELNOR_VERSION
+#error "PELNOR_VERSION must name the project version"
+#endif
+
 struct Options {
+  bool help = false;
+  bool version = false;
   int scale = kDefaultScale;
   std::string output_dir;  // empty: beside each input
   std::vector<std::string> files;
@@ -24,10 +32,13 @@ struct Options {
 void usage(std::FILE* to) {
   std::fputs(
       "Usage: pelnor-view [--scale N] [-o DIR] FILE...\n"
+      "       pelnor-view --help | --version\n"
       "Renders sheets (SET.x), .RAG and .RAX bitmaps, picture copies, single graphics\n"
       "and whole .DAT libraries as PNG pictures: FILE.png beside each FILE, or in DIR.\n"
       "  --scale N   enlarge each pixel to N x N (1 to 8, default 2)\n"
-      "  -o DIR      write the pictures into DIR\n",
+      "  -o DIR      write the pictures into DIR\n"
+      "  --help      show this text\n"
+      "  --version   show the version\n",
       to);
 }
 
@@ -37,6 +48,14 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
     if ((arg == "--scale" || arg == "-o") && i + 1 >= argc) {
       std::fprintf(err, "pelnor-view: %s needs a value\n", argv[i]);
       return false;
+    }
+    if (arg == "--help") {
+      options.help = true;
+      return true;
+    }
+    if (arg == "--version") {
+      options.version = true;
+      return true;
     }
     if (arg == "--scale") {
       const std::string value = argv[++i];
@@ -53,6 +72,7 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
       for (++i; i < argc; ++i) options.files.emplace_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       std::fprintf(err, "pelnor-view: unknown option %s\n", argv[i]);
+      usage(err);
       return false;
     } else {
       options.files.emplace_back(arg);
@@ -67,9 +87,20 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
 
 std::string output_path(const Options& options, const std::string& input) {
   if (options.output_dir.empty()) return input + ".png";
-  const std::size_t slash = input.rfind('/');
-  const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+  // The last component, after the last separator of the system (on Windows
+  // also '\\' and a drive colon).
+  const std::string name = std::filesystem::path(input).filename().string();
   return options.output_dir + "/" + name + ".png";
+}
+
+// An output directory that is not there is one fault, however many inputs.
+bool output_dir_usable(const std::string& dir, std::FILE* err) {
+  std::error_code failure;
+  const auto status = std::filesystem::status(std::filesystem::path(dir), failure);
+  if (std::filesystem::is_directory(status)) return true;
+  const char* why = std::filesystem::exists(status) ? "not a directory" : "no such directory";
+  std::fprintf(err, "pelnor-view: %s: %s\n", dir.c_str(), why);
+  return false;
 }
 
 bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -108,6 +139,15 @@ bool view_one(const Options& options, const std::string& input, std::FILE* out, 
 int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;
   if (!parse(argc, argv, options, err)) return 1;
+  if (options.help) {
+    usage(out);
+    return 0;
+  }
+  if (options.version) {
+    std::fprintf(out, "pelnor-view %s\n", PELNOR_VERSION);
+    return 0;
+  }
+  if (!options.output_dir.empty() && !output_dir_usable(options.output_dir, err)) return 1;
   bool all = true;
   for (const std::string& file : options.files) all = view_one(options, file, out, err) && all;
   return all ? 0 : 1;

@@ -5,8 +5,10 @@
 
 namespace pelnor::view {
 
-// pelnor-view [--scale N] [-o DIR] FILE...
-// Gives the exit status: 0 when every file was rendered, 1 otherwise.
+// pelnor-view [--scale N] [-o DIR] FILE...   (or --help, --version)
+// Gives the exit status: 0 when every file was rendered (or the help or the
+// version was shown), 1 otherwise. A missing -o DIR is reported once, and
+// nothing is rendered.
 int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 }  // namespace pelnor::view

@@ -1,6 +1,7 @@
 # The committed sample library must be exactly what its generator makes.
+# EMULATOR, when set, runs the generator of a cross build (Wine).
 file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND "${GEN}" "${OUT}/SAMPLE" RESULT_VARIABLE made OUTPUT_QUIET)
+execute_process(COMMAND ${EMULATOR} "${GEN}" "${OUT}/SAMPLE" RESULT_VARIABLE made OUTPUT_QUIET)
 if(NOT made EQUAL 0)
   message(FATAL_ERROR "the sample generator failed")
 endif()

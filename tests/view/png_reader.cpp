@@ -1,23 +1,29 @@
 #include "view/png_reader.hpp"
 
-#include <png.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
 
-#include <cstring>
+#include <cstdio>
+#include <memory>
 
 namespace pelnor::testing {
 
 GreyImage read_png(const std::string& path) {
   GreyImage image;
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
-  png.format = PNG_FORMAT_GRAY;
-  image.width = static_cast<int>(png.width);
-  image.height = static_cast<int>(png.height);
-  image.pixels.resize(PNG_IMAGE_SIZE(png));
-  image.ok = png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
-  png_image_free(&png);
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return image;
+  int width = 0, height = 0, channels = 0;
+  // Any PNG, whatever its colour type, comes back as one grey byte a pixel.
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_file(file, &width, &height, &channels, 1),
+                                                   stbi_image_free);
+  std::fclose(file);
+  if (pixels == nullptr) return image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height);
+  image.ok = true;
   return image;
 }
 

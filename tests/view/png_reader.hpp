@@ -1,4 +1,4 @@
-// Reads a PNG file back with libpng, as 8-bit grey pixels.
+// Reads a PNG file back with stb_image, as 8-bit grey pixels.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// pelnor-view end to end: the PNGs it writes are read back with libpng and
+// pelnor-view end to end: the PNGs it writes are read back with stb_image and
 // compared pixel by pixel with the bytes they were made from.
 #include <gtest/gtest.h>
 
@@ -148,9 +148,6 @@ TEST_F(ViewTest, UnwritableOutputLeavesNoPartialPicture) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("pelnor-view: SET.A.png: cannot write"), std::string::npos) << r.err;
   EXPECT_TRUE(read_png((tmp_ / "SET.B.png").string()).ok);
-  r = run_view(tmp_.path(), {"-o", "no-such-dir", "SET.B"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("no-such-dir/SET.B.png: cannot create"), std::string::npos) << r.err;
   for (const auto& entry : fs::directory_iterator(tmp_.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".png."), std::string::npos) << entry.path();
   }
@@ -192,6 +189,80 @@ TEST_F(ViewTest, LibraryIsLabelledFromTheNameFileTheConverterReads) {
   EXPECT_EQ(pictures["lower"].pixels, pictures["upper"].pixels);
   EXPECT_EQ(pictures["mixed"].pixels, pictures["upper"].pixels);
   EXPECT_NE(pictures["none"].pixels, pictures["upper"].pixels);  // the labels show
+}
+
+TEST_F(ViewTest, MissingOutputDirectoryIsReportedOnceAndNothingRendered) {
+  write_file(tmp_ / "SET.A", Bytes(8192, 0x81));
+  write_file(tmp_ / "SET.B", Bytes(8192, 0x80));
+  write_file(tmp_ / "PLAIN", Bytes(10, 0));
+  struct Case {
+    const char* dir;
+    const char* message;
+  };
+  for (const Case& c : {Case{"no-such-dir", "pelnor-view: no-such-dir: no such directory\n"},
+                        Case{"PLAIN", "pelnor-view: PLAIN: not a directory\n"}}) {
+    const ProgramRun r = run_view(tmp_.path(), {"-o", c.dir, "SET.A", "SET.B", "SET.A"});
+    EXPECT_EQ(r.status, 1) << c.dir;
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+  for (const auto& entry : fs::directory_iterator(tmp_.path())) {
+    EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+  }
+}
+
+TEST_F(ViewTest, HelpVersionAndWrongCommandLines) {
+  const std::string usage_start = "Usage: pelnor-view [--scale N] [-o DIR] FILE...\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_start;  // what standard output begins with
+    std::string err_start;  // what standard error begins with
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, usage_start, ""},
+      {{"--scale", "3", "--help", "MISSING"}, 0, usage_start, ""},
+      {{"--version"}, 0, std::string("pelnor-view ") + PELNOR_VERSION + "\n", ""},
+      {{}, 1, "", usage_start},
+      {{"--bogus", "SET.A"}, 1, "", "pelnor-view: unknown option --bogus\n" + usage_start},
+      {{"-h"}, 1, "", "pelnor-view: unknown option -h\n" + usage_start},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun r = run_view(tmp_.path(), c.args);
+    const std::string what = c.args.empty() ? "(no arguments)" : c.args[0];
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_EQ(r.out.substr(0, c.out_start.size()), c.out_start) << what;
+    EXPECT_EQ(r.err.substr(0, c.err_start.size()), c.err_start) << what;
+    // Help and version say everything on standard output, errors on standard error.
+    EXPECT_EQ(c.status == 0 ? r.err : r.out, "") << what;
+    if (c.args == std::vector<std::string>{"--version"}) {
+      EXPECT_EQ(r.out, c.out_start);
+    }
+  }
+  EXPECT_NE(run_view(tmp_.path(), {"--help"}).out.find("--version"), std::string::npos);
+}
+
+// The pictures in docs/ show the sample library: rendering it again gives
+// the same pixels.
+TEST_F(ViewTest, DocumentationPicturesAreWhatTheViewerMakesOfTheSample) {
+  const fs::path examples = fs::path(PELNOR_DOCS_DIR).parent_path() / "examples";
+  for (const char* file : {"SAMPLE.DAT", "SAMPLE.NAM"}) fs::copy_file(examples / file, tmp_ / file);
+  ASSERT_EQ(run_pelnor(tmp_.path(), {"SAMPLE"}).status, 0);
+  const ProgramRun r = run_view(tmp_.path(), {"SAMPLE/SET.A", "SAMPLE.DAT"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Case {
+    fs::path made;
+    const char* committed;
+  };
+  for (const Case& c : {Case{tmp_ / "SAMPLE" / "SET.A.png", "sample-SET.A.png"},
+                        Case{tmp_ / "SAMPLE.DAT.png", "sample-library.png"}}) {
+    const GreyImage made = read_png(c.made.string());
+    const GreyImage committed = read_png((fs::path(PELNOR_DOCS_DIR) / c.committed).string());
+    ASSERT_TRUE(made.ok && committed.ok) << c.committed;
+    EXPECT_EQ(made.width, committed.width) << c.committed;
+    EXPECT_EQ(made.height, committed.height) << c.committed;
+    EXPECT_TRUE(made.pixels == committed.pixels) << c.committed << " differs from what pelnor-view makes";
+  }
 }
 
 }  // namespace
