@@ -38,7 +38,8 @@ std::string legal_name(std::string_view name) {
 std::string DirectoryNames::claim(std::string_view wanted) {
   std::string name = legal_name(wanted);
   for (unsigned n = 2; taken_.count(name) != 0; ++n) {
-    const std::string ending = "." + std::to_string(n);
+    std::string ending(1, '.');  // appended, not "." + ...: g++ 12 -O2 warns falsely on that form
+    ending += std::to_string(n);
     const std::string base = legal_name(wanted);
     name = base.substr(0, kNameMax - ending.size()) + ending;
   }

@@ -7,7 +7,8 @@ namespace pelnor::disk {
 namespace {
 
 std::string numbered_name(const std::string& name, std::size_t k) {
-  const std::string ending = "." + std::to_string(k);
+  std::string ending(1, '.');
+  ending += std::to_string(k);
   return name.substr(0, kNameMax - ending.size()) + ending;
 }
 

@@ -60,7 +60,8 @@ std::string volume_name(const Options& options, const std::vector<Source>& sourc
 std::string numbered_path(const std::string& image, std::size_t k) {
   const std::filesystem::path path(image);
   std::filesystem::path name = path.stem();
-  name += "." + std::to_string(k);
+  name += '.';
+  name += std::to_string(k);
   name += path.extension();
   return (path.parent_path() / name).string();
 }
