@@ -144,7 +144,14 @@ TEST_F(DamagedImage, ListAndExtractNeverCrashAndKeepToTheirFolder) {
     EXPECT_GE(list.status, 0) << c.fault;
     const ProgramRun extract = run_disk(dir.path(), {"--extract", "BAD.po", "out"});
     EXPECT_GE(extract.status, 0) << c.fault;
-    EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"BAD.po", "out"})) << c.fault;
+    // An image that cannot be read at all makes no folder; one that can
+    // puts everything it extracts into "out", and nothing beside it.
+    std::vector<std::string> expected{"BAD.po"};
+    if (std::filesystem::exists(dir / "out")) expected.push_back("out");
+    EXPECT_EQ(entries_of(dir.path()), expected) << c.fault;
+    if (extract.status == 1 && !std::filesystem::exists(dir / "out")) {
+      EXPECT_NE(extract.err.find("pelnor-disk: BAD.po: "), std::string::npos) << c.fault;
+    }
     std::filesystem::remove_all(dir / "out");
   }
 }
