@@ -2,7 +2,8 @@
 // folders. The names come from the image, which is untrusted: the reader
 // passes only legal ProDOS names (letters, digits and '.', starting with a
 // letter), so no path can leave DIR; an existing link or folder in a file's
-// place is refused rather than followed or replaced.
+// place is refused rather than followed or replaced, and so is a name that
+// the host keeps for a device (CON, NUL, ... on Windows).
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -10,6 +11,7 @@
 
 #include "disk/disk_run.hpp"
 #include "disk/opened_image.hpp"
+#include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
@@ -31,6 +33,7 @@ fs::path host_path(const fs::path& dir, const std::string& image_path) {
 
 // Gives an empty string when the folder exists (made now or before) and is a real folder.
 std::string make_folder(const fs::path& path) {
+  if (is_device_name(path.filename().string())) return "is a device name on this system";
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (fs::is_directory(status)) return {};
@@ -40,6 +43,7 @@ std::string make_folder(const fs::path& path) {
 }
 
 std::string write_file(const fs::path& path, const Bytes& bytes) {
+  if (is_device_name(path.filename().string())) return "is a device name on this system";
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (fs::exists(status) && !fs::is_regular_file(status)) return "is in the way: not a plain file";

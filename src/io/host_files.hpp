@@ -32,6 +32,11 @@ bool is_path_separator(char c);
 // or "." for a bare file name.
 std::string folder_of(std::string_view path);
 
+// True for a name the system keeps for a device in every folder (Windows:
+// CON, NUL, COM1, ... with any extension); such a name never makes a file.
+// Always false on POSIX systems.
+bool is_device_name(std::string_view name);
+
 // Opens an existing file for reading: a descriptor, or -1.
 int open_input_file(const std::string& path);
 

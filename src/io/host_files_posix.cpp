@@ -33,6 +33,8 @@ auto retry_interrupted(Call call) {
 
 bool is_path_separator(char c) { return c == '/'; }
 
+bool is_device_name(std::string_view) { return false; }
+
 std::string folder_of(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return ".";

@@ -27,17 +27,6 @@ constexpr std::array<const char*, 22> kDeviceNames{
     "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
     "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
-bool is_device_name(const char* name) {
-  std::string stem;
-  for (const char* c = name; *c != '\0' && *c != '.'; ++c) {
-    stem += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-  }
-  for (const char* device : kDeviceNames) {
-    if (stem == device) return true;
-  }
-  return false;
-}
-
 std::string path_in(const HostFolder& folder, const char* name) {
   std::string path = folder.path;
   if (!path.empty() && !is_path_separator(path.back())) path += '\\';
@@ -65,6 +54,17 @@ bool identify_folder(const std::string& path, FolderIdentity& identity) {
 }  // namespace
 
 bool is_path_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+bool is_device_name(std::string_view name) {
+  std::string stem;
+  for (const char c : name.substr(0, name.find('.'))) {
+    stem += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  for (const char* device : kDeviceNames) {
+    if (stem == device) return true;
+  }
+  return false;
+}
 
 std::string folder_of(std::string_view path) {
   std::size_t end = path.size();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "disk_support.hpp"
+#include "support/graphics.hpp"
 
 namespace pelnor::testing {
 namespace {
@@ -82,6 +83,24 @@ TEST(DiskRoundTrip, ListingShowsEachKindsTypeAndAux) {
   EXPECT_NE(line_of("/LIB/G1").find(kinds[1].blocks_and_eof), std::string::npos) << list.out;
   EXPECT_NE(line_of("/LIB").find(kinds[4].blocks_and_eof), std::string::npos) << list.out;
   EXPECT_EQ(list.out.rfind("/LIB: 280 blocks, ", 0), 0u) << list.out;
+}
+
+// CON is a legal ProDOS name, and the converter makes it from a graphic
+// named "con"; on Windows it is the console, so extraction refuses it there
+// and names it, and extracts it everywhere else.
+TEST(DiskRoundTrip, DeviceNamesAreRefusedOnlyWhereTheHostKeepsThem) {
+  TempDir dir;
+  write_library(dir / "LIB", {Bytes(kRecord, 0x11), Bytes(kRecord, 0x22)}, {"con", "cat"});
+  ASSERT_EQ(run_disk(dir.path(), {"LIB"}).status, 0);
+  const ProgramRun extract = run_disk(dir.path(), {"--extract", "LIB.po", "out"});
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "LIB" / "CAT"));
+#ifdef _WIN32
+  EXPECT_EQ(extract.status, 1);
+  EXPECT_NE(extract.err.find("CON: is a device name on this system"), std::string::npos) << extract.err;
+#else
+  EXPECT_EQ(extract.status, 0) << extract.err;
+  EXPECT_EQ(read_file(dir / "out" / "LIB" / "CON"), concat({Bytes(kRecord, 0x11), Bytes(4, 0xFF)}));
+#endif
 }
 
 }  // namespace
