@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -49,7 +50,7 @@ bool star(int x, int y) {
   bool inside = false;
   for (int i = 0, j = 9; i < 10; j = i++) {
     const double ri = i % 2 == 0 ? 1.0 : 0.42, rj = j % 2 == 0 ? 1.0 : 0.42;
-    const double ai = -M_PI / 2 + i * M_PI / 5, aj = -M_PI / 2 + j * M_PI / 5;
+    const double ai = -std::numbers::pi / 2 + i * std::numbers::pi / 5, aj = -std::numbers::pi / 2 + j * std::numbers::pi / 5;
     const double xi = ri * std::cos(ai), yi = ri * std::sin(ai);
     const double xj = rj * std::cos(aj), yj = rj * std::sin(aj);
     if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;

@@ -4,9 +4,6 @@
 // name file. The run must leave exactly the files the model of the run
 // predicts, nothing outside its output directory, and the closing line with
 // the right counts.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,34 +21,25 @@ namespace fs = std::filesystem;
 using pelnor::testing::Bytes;
 
 // The process's private scratch directory, removed when the process ends.
-struct Scratch {
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "pelnor-fuzz-XXXXXX").string();
-    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
 const fs::path& scratch() {
-  static const Scratch dir;
-  return dir.path;
+  static const pelnor::testing::TempDir dir;
+  return dir.path();
 }
 
+// The run's console is a scratch file (binary, so its lines end in "\n" on
+// every system), read back whole.
 std::string run(const fs::path& library, int& status) {
-  char* text = nullptr;
-  std::size_t length = 0;
-  std::FILE* console = ::open_memstream(&text, &length);
+  std::FILE* console = std::tmpfile();
+  FUZZ_CHECK(console != nullptr);
   const std::string argument = library.string();
   const char* argv[] = {"pelnor", argument.c_str(), nullptr};
   status = pelnor::run_conversion(2, argv, console);
+  std::string out;
+  std::rewind(console);
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, console)) > 0) out.append(chunk, got);
   std::fclose(console);
-  std::string out(text, length);
-  std::free(text);
   return out;
 }
 

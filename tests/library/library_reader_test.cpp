@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
+
+#include "io/host_files.hpp"
 
 #include "support/files.hpp"
 #include "support/graphics.hpp"
@@ -13,8 +18,8 @@ namespace {
 using testing::Bytes;
 
 struct OpenFile {
-  explicit OpenFile(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDONLY)) {}
-  ~OpenFile() { ::close(fd); }
+  explicit OpenFile(const std::filesystem::path& path) : fd(open_input_file(path.string())) {}
+  ~OpenFile() { close_file(fd); }
   int fd;
 };
 
@@ -49,7 +54,11 @@ TEST(ReadGraphicRecord, ADirectoryIsAReadError) {
 
 TEST(ReadGraphicRecord, GathersARecordThatArrivesInPieces) {
   int pipe_fds[2];
+#ifdef _WIN32
+  ASSERT_EQ(::_pipe(pipe_fds, 4096, _O_BINARY), 0);
+#else
   ASSERT_EQ(::pipe(pipe_fds), 0);
+#endif
   const Bytes graphic = testing::random_record(3);
   ASSERT_EQ(::write(pipe_fds[1], graphic.data(), 100), 100);
   ASSERT_EQ(::write(pipe_fds[1], graphic.data() + 100, 472), 472);

@@ -1,17 +1,30 @@
 #include "support/files.hpp"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+#include <system_error>
 
 namespace pelnor::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pelnor-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  // create_directory makes a new folder or reports that the name is taken,
+  // so a name that another run took meanwhile is never shared.
+  static std::mt19937_64 pick{std::random_device{}()};
+  const std::filesystem::path parent = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pelnor-test-%012llx", static_cast<unsigned long long>(pick() >> 16));
+    std::error_code failure;
+    if (std::filesystem::create_directory(parent / name, failure)) {
+      path_ = parent / name;
+      return;
+    }
+    if (failure) break;
+  }
+  throw std::runtime_error("cannot make a scratch folder in " + parent.string());
 }
 
 TempDir::~TempDir() {

@@ -15,7 +15,8 @@ struct ProgramRun {
 };
 
 // Runs `program` (a path) with `args` in `working_dir`. With `stdout_path`,
-// standard output goes to that file instead of being captured.
+// standard output goes to that file (which must exist) instead of being
+// captured. Captured output is text: on Windows each CR LF is read as "\n".
 ProgramRun run_program(const std::string& program, const std::filesystem::path& working_dir,
                        const std::vector<std::string>& args, const char* stdout_path = nullptr);
 

@@ -242,6 +242,20 @@ TEST_F(ViewTest, HelpVersionAndWrongCommandLines) {
   EXPECT_NE(run_view(tmp_.path(), {"--help"}).out.find("--version"), std::string::npos);
 }
 
+// The lines on the console end as the system's own do: CR LF on Windows.
+TEST_F(ViewTest, ConsoleLinesEndAsTheSystemsDo) {
+  write_file(tmp_ / "SET.A", Bytes(8192, 0x81));
+  write_file(tmp_ / "out.txt", {});
+  ASSERT_EQ(run_program(PELNOR_VIEW_EXE, tmp_.path(), {"SET.A"}, (tmp_ / "out.txt").string().c_str()).status, 0);
+#ifdef _WIN32
+  const std::string end = "\r\n";
+#else
+  const std::string end = "\n";
+#endif
+  const Bytes out = read_file(tmp_ / "out.txt");
+  EXPECT_EQ(std::string(out.begin(), out.end()), "SET.A: sheet, 280 x 192 -> SET.A.png (560 x 384)" + end);
+}
+
 // The pictures in docs/ show the sample library: rendering it again gives
 // the same pixels.
 TEST_F(ViewTest, DocumentationPicturesAreWhatTheViewerMakesOfTheSample) {
