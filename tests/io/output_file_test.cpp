@@ -39,6 +39,9 @@ TEST_F(OutputFileTest, WritesAnOrdinaryReadWriteFileAndTruncatesAnOldOne) {
 }
 
 TEST_F(OutputFileTest, FullDiskRemovesTheFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full and symbolic links";
+#endif
   fs::create_symlink("/dev/full", tmp_ / "F");
   const testing::Bytes data(10, 0);
   EXPECT_EQ(write_output_file(dir_, "F", data.data(), data.size()), Fault::cannot_write);

@@ -129,6 +129,9 @@ TEST_F(PictureOutputsTest, BitmapThatCannotBeCreatedStillGetsItsCodedFile) {
 }
 
 TEST_F(PictureOutputsTest, FullDiskAtEachFileStopsTheGraphicAndLeavesNoPartialFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full and symbolic links";
+#endif
   struct Case { const char* full_file; bool copy_written; bool rag_left, rax_left; };
   const Case cases[] = {
       {"CAT", false, false, false},

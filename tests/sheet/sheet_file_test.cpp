@@ -41,6 +41,9 @@ TEST(SheetFile, CannotBeCreatedWhereADirectoryHasItsName) {
 }
 
 TEST(SheetFile, AFullDiskIsReportedAndNoFileIsLeft) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full and symbolic links";
+#endif
   testing::TempDir tmp;
   fs::create_symlink("/dev/full", tmp / "SET.D");
   OpenDir out(tmp.path());
