@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "disk/image_file.hpp"
+#include "disk/layout.hpp"
 #include "disk/source.hpp"
 
 namespace pelnor::disk {
@@ -31,6 +32,11 @@ std::string folder_name(const fs::path& path) {
 
 }  // namespace
 
+std::string file_size_problem(std::uintmax_t size) {
+  if (size <= kMaxEof) return {};
+  return "too large for ProDOS (" + std::to_string(size) + " bytes; at most " + std::to_string(kMaxEof) + ")";
+}
+
 SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed_time) {
   SourceLoad load;
   Source source;
@@ -45,7 +51,7 @@ SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed
     names.push_back(it->path());
   }
   if (error) {
-    load.failures.push_back("cannot list the folder: " + error.message());
+    load.failures.push_back({{}, "cannot list the folder: " + error.message()});
     return load;
   }
   std::sort(names.begin(), names.end(), [](const fs::path& a, const fs::path& b) {
@@ -56,10 +62,21 @@ SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed
       source.left_out.push_back(path.filename().string());
       continue;
     }
+    // Sized before it is read, so that no huge file is taken into memory,
+    // and again after, in case it grew meanwhile.
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > kMaxEof) {
+      load.failures.push_back({path.string(), file_size_problem(size)});
+      continue;
+    }
     std::string problem;
     SourceFile file{path.filename().string(), read_host_file(path.string(), problem), {}};
     if (!problem.empty()) {
-      load.failures.push_back(path.filename().string() + " " + problem);
+      load.failures.push_back({{}, path.filename().string() + " " + problem});
+      continue;
+    }
+    if (file.bytes.size() > kMaxEof) {
+      load.failures.push_back({path.string(), file_size_problem(file.bytes.size())});
       continue;
     }
     file.time = fixed_time.value_or(host_modification_time(path.string()).value_or(source.time));

@@ -33,8 +33,8 @@ SourceLoad load_library(const std::string& argument, Seconds time) {
   MemoryFolder folder;
   const MemoryConversion run = convert_into_memory(argument, folder);
   if (run.status != 0) {
-    load.failures = failure_reasons(run.failures);
-    if (load.failures.empty()) load.failures.push_back("the conversion failed");
+    for (std::string& reason : failure_reasons(run.failures)) load.failures.push_back({{}, std::move(reason)});
+    if (load.failures.empty()) load.failures.push_back({{}, "the conversion failed"});
     return load;
   }
   Source source;

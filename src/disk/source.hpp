@@ -3,6 +3,7 @@
 // in memory and gives the converter's files in the order it makes them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +28,21 @@ struct Source {
   std::vector<std::string> left_out;  // folder entries that are not regular files
 };
 
+// One reason a SOURCE cannot be used, and what it is about: a file of the
+// folder by its host path, or (when empty) the SOURCE itself.
+struct SourceFailure {
+  std::string what;
+  std::string reason;
+};
+
 struct SourceLoad {
   std::optional<Source> source;
-  std::vector<std::string> failures;  // each a reason; non-empty when source is empty
+  std::vector<SourceFailure> failures;  // non-empty when source is empty
 };
+
+// The reason a file of `size` bytes cannot go onto a volume, or empty when
+// it can: a ProDOS EOF has three bytes.
+std::string file_size_problem(std::uintmax_t size);
 
 // Loads the SOURCE `argument`: an existing directory is a folder, anything
 // else a library. `now` dates a library's files; `fixed_time`, when given

@@ -86,7 +86,12 @@ void put_pointer(std::uint8_t* index, std::size_t i, std::uint16_t block) {
   index[kPointersPerIndex + i] = static_cast<std::uint8_t>(block >> 8);
 }
 
-// Writes a file's blocks and gives its key block.
+// With EOFs of at most kMaxEof, a tree's index blocks all fit its master
+// index, and its blocks_used and EOF fit their fields.
+static_assert(data_blocks(kMaxEof) <= kMasterIndexPointers * kPointersPerIndex);
+static_assert(file_blocks(kMaxEof) <= 0xFFFF);
+
+// Writes a file's blocks and gives its key block. The file is at most kMaxEof bytes.
 std::uint16_t write_file_blocks(Layout& layout, const Bytes& bytes) {
   const std::uint32_t count = data_blocks(bytes.size());
   switch (storage_for(bytes.size())) {
@@ -171,13 +176,35 @@ void write_bitmap(Layout& layout, std::uint32_t total) {
   }
 }
 
+// Why the plan cannot be laid out whatever the room, or empty.
+std::string plan_problem(const VolumePlan& plan) {
+  for (const PlannedDirectory& dir : plan.directories) {
+    for (const PlannedFile& file : dir.files) {
+      if (file.bytes->size() <= kMaxEof) continue;
+      return dir.name + "/" + file.name + ": too large for ProDOS (" + std::to_string(file.bytes->size()) +
+             " bytes; at most " + std::to_string(kMaxEof) + ")";
+    }
+  }
+  if (plan.total_blocks > kMaxBlocks) {
+    return "a volume has at most " + std::to_string(kMaxBlocks) + " blocks, not " + std::to_string(plan.total_blocks);
+  }
+  if (plan.directories.size() > kVolumeDirEntries) {
+    return "a volume directory holds " + std::to_string(kVolumeDirEntries) + " entries, not " +
+           std::to_string(plan.directories.size());
+  }
+  return {};
+}
+
 }  // namespace
 
 BuildResult build_volume(const VolumePlan& plan) {
   BuildResult result;
+  result.problem = plan_problem(plan);  // first: a huge file's blocks could overflow the count
+  if (!result.problem.empty()) return result;
   result.needed = blocks_needed(plan);
-  if (result.needed > plan.total_blocks || plan.directories.size() > kVolumeDirEntries ||
-      plan.total_blocks > kMaxBlocks) {
+  if (result.needed > plan.total_blocks) {
+    result.problem = "the files need " + std::to_string(result.needed) + " blocks, the volume has " +
+                     std::to_string(plan.total_blocks);
     return result;
   }
   Layout layout(result.needed, plan.total_blocks);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "disk/bytes.hpp"
 #include "disk/volume_plan.hpp"
@@ -19,8 +20,11 @@ struct VolumeImage {
 };
 
 struct BuildResult {
-  bool built = false;  // false: the plan does not fit (needed > total) or has over 51 directories
+  // false: the plan does not fit (needed > total), has over 51 directories,
+  // a file over 16,777,215 bytes or a volume over 65535 blocks; `problem` says which.
+  bool built = false;
   std::uint32_t needed = 0;
+  std::string problem;
   VolumeImage image;
 };
 

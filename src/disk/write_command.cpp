@@ -38,8 +38,21 @@ Loaded load_all(const Options& options, Console& console, Seconds now, std::opti
   Loaded loaded;
   for (const std::string& argument : options.sources) {
     SourceLoad load = load_source(argument, now, fixed);
-    for (const std::string& reason : load.failures) console.fail(argument, reason);
+    for (const SourceFailure& failure : load.failures) {
+      console.fail(failure.what.empty() ? argument : failure.what, failure.reason);
+    }
     if (!load.source) {
+      loaded.ok = false;
+      continue;
+    }
+    bool fits = true;
+    for (const SourceFile& file : load.source->files) {
+      const std::string problem = file_size_problem(file.bytes.size());
+      if (problem.empty()) continue;
+      console.fail(argument + "/" + file.name, problem);
+      fits = false;
+    }
+    if (!fits) {
       loaded.ok = false;
       continue;
     }

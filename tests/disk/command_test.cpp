@@ -89,6 +89,43 @@ TEST(DiskCommand, NeededBlocksAreCountedExactly) {
   EXPECT_NE(fits.out.find("280 used, 0 free"), std::string::npos) << fits.out;
 }
 
+// A ProDOS EOF has three bytes: 16,777,215 is the largest file there is.
+// The files are made by setting their size, so most of them is a hole.
+TEST(DiskCommand, FilesOverTheLargestEofAreRefusedBeforeAnythingIsWritten) {
+  const std::uintmax_t sizes[] = {16'777'216, 20'000'000};
+  for (const std::uintmax_t size : sizes) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    std::filesystem::create_directory(dir / "F");
+    write_file(dir / "F" / "A", Bytes{1});
+    write_file(dir / "F" / "BIG", {});
+    std::filesystem::resize_file(dir / "F" / "BIG", size);
+    const ProgramRun run = run_disk(dir.path(), {"--size", "32m", "F/"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "pelnor-disk: " + (std::filesystem::path("F") / "BIG").string() + ": too large for ProDOS (" +
+                           std::to_string(size) + " bytes; at most 16777215)\n");
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"F"});
+  }
+}
+
+TEST(DiskCommand, TheLargestEofIsATreeOfAFullMasterIndex) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "F");
+  Bytes big(0xFFFFFF);
+  for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<std::uint8_t>(i / 4093);
+  big.back() = 0xEE;
+  write_file(dir / "F" / "BIG", big);
+  const ProgramRun run = run_disk(dir.path(), {"F"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const ReadBack back = read_back(dir / "F.po");
+  EXPECT_TRUE(back.catalog.clean());
+  const disk::CatalogEntry* entry = back.find("/F/BIG");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->eof, 0xFFFFFFu);
+  EXPECT_EQ(entry->blocks_used, 32768u + 128u + 1u);  // data, 128 index blocks, the master index
+  EXPECT_EQ(disk::file_bytes(*entry, back.file.data()), big);
+}
+
 TEST(DiskCommand, AnImageThatCannotBeMadeLeavesNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir / "F");

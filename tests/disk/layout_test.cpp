@@ -173,5 +173,37 @@ TEST_F(TinyVolume, ReadsBackCleanWithEveryField) {
   EXPECT_EQ(catalog_files(back).at("/SUB/SAP"), sap_);
 }
 
+TEST(DiskLayout, APlanThatCannotBeLaidOutIsRefusedWithTheReason) {
+  static const Bytes over(0x1000000, 0x11);  // one byte more than a 3-byte EOF holds
+  static const Bytes small(10, 0x22);
+  const auto plan_of = [](std::uint32_t total, const Bytes& bytes, std::size_t directories) {
+    disk::VolumePlan plan;
+    plan.name = "V";
+    plan.total_blocks = total;
+    for (std::size_t i = 0; i < directories; ++i) {
+      disk::PlannedDirectory dir{"D" + std::to_string(i + 1), {}, {}};
+      dir.files.push_back({"F", &bytes, {0x06, 0}, {}, {}});
+      plan.directories.push_back(dir);
+    }
+    return plan;
+  };
+  const struct {
+    disk::VolumePlan plan;
+    const char* problem;
+  } cases[] = {
+      {plan_of(65535, over, 1), "D1/F: too large for ProDOS (16777216 bytes; at most 16777215)"},
+      {plan_of(65535, small, 52), "a volume directory holds 51 entries, not 52"},
+      {plan_of(65536, small, 1), "a volume has at most 65535 blocks, not 65536"},
+      // 7 system blocks, then a directory block and a data block for each of 20.
+      {plan_of(40, small, 20), "the files need 47 blocks, the volume has 40"},
+  };
+  for (const auto& c : cases) {
+    const disk::BuildResult built = disk::build_volume(c.plan);
+    EXPECT_FALSE(built.built) << c.problem;
+    EXPECT_EQ(built.problem, c.problem);
+    EXPECT_TRUE(built.image.blocks.empty()) << c.problem;
+  }
+}
+
 }  // namespace
 }  // namespace pelnor::testing
