@@ -67,26 +67,43 @@ void close_if_open(int& fd) {
   fd = -1;
 }
 
+// True when the folder is the one that holds the library, whatever name
+// leads to it: the run's files would land among the library's, and a
+// picture named like the data file would overwrite it while it is read.
+bool holds_the_library(const RunState& run, const HostFolder& folder) {
+  return is_same_folder(folder, folder_of(run.paths.data_file));
+}
+
 // Creates the output directory (an existing one is used as it is) and
-// holds it open; every output is created in it. The folder that holds the
-// library is refused, whatever name leads to it: the run's files would land
-// among the library's, and a picture named like the data file would
-// overwrite the library while it is being read.
+// holds it open; every output is created in it.
 bool enter_host_directory(RunState& run) {
   const std::string& name = run.paths.base;
   if (!name.empty()) make_folder(name);
   HostFolder& folder = run.directory.host;
-  if (name.empty() || !open_folder(name, folder) ||
-      is_same_folder(folder, folder_of(run.paths.data_file))) {
-    close_folder(folder);
-    report(run, Fault::cannot_enter, name);
-    return false;
-  }
-  return true;
+  const bool entered = !name.empty() && open_folder(name, folder) && !holds_the_library(run, folder);
+  if (!entered) close_folder(folder);
+  return entered;
+}
+
+// In memory nothing is made on the disk, but a base name that leads to no
+// folder of its own (empty, or the library's own folder) is refused as a
+// run on disk refuses it.
+bool accept_memory_directory(const RunState& run) {
+  const std::string& name = run.paths.base;
+  if (name.empty()) return false;
+  HostFolder folder;
+  const bool refused = open_folder(name, folder) && holds_the_library(run, folder);
+  close_folder(folder);
+  return !refused;
 }
 
 bool enter_output_directory(RunState& run) {
-  if (run.directory.memory == nullptr && !enter_host_directory(run)) return false;
+  const bool entered =
+      run.directory.memory == nullptr ? enter_host_directory(run) : accept_memory_directory(run);
+  if (!entered) {
+    report(run, Fault::cannot_enter, run.paths.base);
+    return false;
+  }
   run.directory_done = true;
   if (run.console != nullptr) print_directory(run.console, run.paths.base);
   return true;
@@ -186,6 +203,13 @@ int convert_library(RunState& run, std::string_view argument) {
     return exit_status(run);
   }
   run.name_fd = open_input_file(run.paths.name_file);
+  // No name file is no failure; a name file that is there but cannot be
+  // opened is, and the run goes on without names.
+  if (run.name_fd < 0 && path_exists(run.paths.name_file)) {
+    report(run, Fault::cannot_open, run.paths.name_file);
+  }
+  run.directory.inputs = {identify_open_file(run.data_fd),
+                          run.name_fd >= 0 ? identify_open_file(run.name_fd) : FileIdentity{}};
 
   const bool closing = run_sets(run);
 

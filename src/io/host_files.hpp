@@ -66,6 +66,22 @@ void close_folder(HostFolder& folder);
 // identity on the disk, not by its name, so a link to it counts too).
 bool is_same_folder(const HostFolder& folder, const std::string& path);
 
+// What makes a file itself on its disk, whatever names lead to it: the
+// device and inode numbers, or the volume serial number and file index.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of an open file; not known when the system cannot tell.
+FileIdentity identify_open_file(int fd);
+
+// The identity of the file `name` of the folder leads to (through a link,
+// if it is one); not known when there is no such file.
+FileIdentity identify_file_in(const HostFolder& folder, const char* name);
+
 // Creates (or truncates) a file in the folder: a descriptor, or -1.
 int create_file_in(const HostFolder& folder, const char* name);
 

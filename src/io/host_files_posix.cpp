@@ -86,6 +86,24 @@ bool is_same_folder(const HostFolder& folder, const std::string& path) {
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+namespace {
+
+FileIdentity identity_of(const struct stat& info) {
+  return FileIdentity{true, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+FileIdentity identify_open_file(int fd) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 ? identity_of(info) : FileIdentity{};
+}
+
+FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
+  struct stat info;
+  return ::fstatat(folder.fd, name, &info, 0) == 0 ? identity_of(info) : FileIdentity{};
+}
+
 int create_file_in(const HostFolder& folder, const char* name) {
   return retry_interrupted([&] {
     return ::openat(folder.fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -33,22 +33,21 @@ std::string path_in(const HostFolder& folder, const char* name) {
   return path + name;
 }
 
-struct FolderIdentity {
-  DWORD volume = 0;
-  DWORD index_high = 0;
-  DWORD index_low = 0;
-};
+FileIdentity identify_handle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(handle, &info) == 0) return FileIdentity{};
+  const std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return FileIdentity{true, info.dwVolumeSerialNumber, index};
+}
 
-bool identify_folder(const std::string& path, FolderIdentity& identity) {
+// Opens the file or folder only to ask what it is (no access to its data).
+FileIdentity identify_path(const std::string& path) {
   const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  if (handle == INVALID_HANDLE_VALUE) return FileIdentity{};
+  const FileIdentity identity = identify_handle(handle);
   ::CloseHandle(handle);
-  if (!known) return false;
-  identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  return true;
+  return identity;
 }
 
 }  // namespace
@@ -108,11 +107,18 @@ bool open_folder(const std::string& path, HostFolder& folder) {
 void close_folder(HostFolder& folder) { folder = HostFolder{}; }
 
 bool is_same_folder(const HostFolder& folder, const std::string& path) {
-  FolderIdentity held;
-  FolderIdentity named;
-  if (!identify_folder(folder.path, held) || !identify_folder(path, named)) return false;
-  return held.volume == named.volume && held.index_high == named.index_high &&
-         held.index_low == named.index_low;
+  const FileIdentity held = identify_path(folder.path);
+  return held.known && held == identify_path(path);
+}
+
+FileIdentity identify_open_file(int fd) {
+  const intptr_t handle = ::_get_osfhandle(fd);
+  if (handle == -1) return FileIdentity{};
+  return identify_handle(reinterpret_cast<HANDLE>(handle));
+}
+
+FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
+  return identify_path(path_in(folder, name));
 }
 
 int create_file_in(const HostFolder& folder, const char* name) {

@@ -7,34 +7,67 @@ namespace pelnor {
 
 namespace {
 
-// In memory a file's handle is its place in the folder's list.
-int create_in_memory(MemoryFolder& folder, const char* name) {
-  auto& files = folder.files;
-  const auto same = std::find_if(files.begin(), files.end(),
-                                 [&](const MemoryFile& file) { return file.name == name; });
-  if (same != files.end()) {
-    same->bytes.clear();
-    return static_cast<int>(same - files.begin());
-  }
-  files.push_back(MemoryFile{name, {}});
-  return static_cast<int>(files.size() - 1);
+std::size_t find_file(const MemoryFolder& folder, std::string_view name) {
+  const auto& files = folder.files;
+  return static_cast<std::size_t>(
+      std::find_if(files.begin(), files.end(), [&](const MemoryFile& file) { return file.name == name; }) -
+      files.begin());
 }
 
-void remove_from_memory(MemoryFolder& folder, const char* name) {
-  std::erase_if(folder.files, [&](const MemoryFile& file) { return file.name == name; });
+// In memory a file's handle is its slot in the folder's handle list.
+int create_in_memory(MemoryFolder& folder, const char* name) {
+  std::size_t file = find_file(folder, name);
+  if (file == folder.files.size()) {
+    folder.files.push_back(MemoryFile{name, {}});
+  } else {
+    folder.files[file].bytes.clear();
+  }
+  auto& handles = folder.handles;
+  auto slot = std::find_if(handles.begin(), handles.end(), [](const MemoryHandle& h) { return !h.open; });
+  if (slot == handles.end()) slot = handles.insert(handles.end(), MemoryHandle{});
+  *slot = MemoryHandle{file, 0, true};
+  return static_cast<int>(slot - handles.begin());
+}
+
+void write_in_memory(MemoryFolder& folder, int file, const std::uint8_t* data, std::size_t size) {
+  MemoryHandle& handle = folder.handles[static_cast<std::size_t>(file)];
+  auto& bytes = folder.files[handle.file].bytes;
+  if (bytes.size() < handle.offset + size) bytes.resize(handle.offset + size);
+  std::copy_n(data, size, bytes.begin() + static_cast<std::ptrdiff_t>(handle.offset));
+  handle.offset += size;
+}
+
+void remove_from_memory(MemoryFolder& folder, std::string_view name) {
+  const std::size_t file = find_file(folder, name);
+  if (file == folder.files.size()) return;
+  folder.files.erase(folder.files.begin() + static_cast<std::ptrdiff_t>(file));
+  for (MemoryHandle& handle : folder.handles) {
+    if (!handle.open) continue;
+    if (handle.file == file) handle.open = false;  // its file is gone
+    if (handle.file > file) --handle.file;
+  }
+}
+
+// True when `name` leads to one of the files the run reads: writing it
+// would destroy the library while it is being converted.
+bool is_an_input(const OutputDirectory& dir, const char* name) {
+  const FileIdentity target = identify_file_in(dir.host, name);
+  if (!target.known) return false;
+  return std::any_of(dir.inputs.begin(), dir.inputs.end(),
+                     [&](const FileIdentity& input) { return input.known && input == target; });
 }
 
 }  // namespace
 
 int create_output_file(const OutputDirectory& dir, const char* name) {
   if (dir.memory != nullptr) return create_in_memory(*dir.memory, name);
+  if (is_an_input(dir, name)) return -1;
   return create_file_in(dir.host, name);
 }
 
 bool write_all(const OutputDirectory& dir, int file, const std::uint8_t* data, std::size_t size) {
   if (dir.memory != nullptr) {
-    auto& bytes = dir.memory->files[static_cast<std::size_t>(file)].bytes;
-    bytes.insert(bytes.end(), data, data + size);
+    write_in_memory(*dir.memory, file, data, size);
     return true;
   }
   while (size > 0) {
@@ -48,6 +81,7 @@ bool write_all(const OutputDirectory& dir, int file, const std::uint8_t* data, s
 
 Fault finish_output_file(const OutputDirectory& dir, const char* name, int file, bool written) {
   if (dir.memory != nullptr) {
+    dir.memory->handles[static_cast<std::size_t>(file)].open = false;
     if (written) return Fault::none;
     remove_from_memory(*dir.memory, name);
     return Fault::cannot_write;

@@ -5,6 +5,7 @@
 // written whole is removed, so that what stays is always complete.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,13 +16,17 @@
 namespace pelnor {
 
 // Where the run's files go: the host folder, or `memory` when it is set.
-// A memory folder grows with every file; the host folder costs nothing per file.
+// A memory folder grows with every file; the host folder costs nothing per
+// file. No output is ever created over one of `inputs`, the files the run
+// reads, whatever name or link leads to them in the host folder.
 struct OutputDirectory {
   HostFolder host;
   MemoryFolder* memory = nullptr;
+  std::array<FileIdentity, 2> inputs{};
 };
 
-// Creates (or truncates) the file: a handle for write_all, or -1.
+// Creates (or truncates) the file: a handle for write_all, or -1 (also when
+// the name leads to one of the inputs).
 int create_output_file(const OutputDirectory& dir, const char* name);
 
 // Writes all `size` bytes, resuming after partial writes.

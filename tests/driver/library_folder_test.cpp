@@ -88,6 +88,55 @@ TEST_F(LibraryFolderTest, LinkToAnotherFolderIsStillUsed) {
 #endif
 }
 
+// An input reached from the output directory under another name (a link,
+// a second hard link) is never written over: that output alone fails.
+TEST_F(LibraryFolderTest, InputsReachedFromTheOutputDirectoryAreNeverOverwritten) {
+  struct Case { const char* what; bool symbolic; const char* input; const char* output_name; bool run_goes_on; };
+  const Case cases[] = {
+      {"data file as a picture copy, by a link", true, "ART.DAT", "CAT", true},
+      {"data file as a picture copy, by a hard link", false, "ART.DAT", "CAT", true},
+      {"name file as a bitmap, by a hard link", false, "ART.NAM", "DOG.RAG", true},
+      {"data file as a sheet, by a hard link", false, "ART.DAT", "SET.A", false},  // a sheet ends the run
+  };
+  for (const Case& c : cases) {
+#ifdef _WIN32
+    if (c.symbolic) continue;  // symbolic links need privileges on Windows
+#endif
+    TempDir tmp;
+    const std::vector<Bytes> graphics = random_library(3, 9);
+    const Bytes names = name_file({"cat", "dog", "emu"});
+    write_file(tmp / "ART.DAT", concat(graphics));
+    write_file(tmp / "ART.NAM", names);
+    fs::create_directory(tmp / "ART");
+    if (c.symbolic) {
+      fs::create_symlink(fs::path("..") / c.input, tmp / "ART" / c.output_name);
+    } else {
+      fs::create_hard_link(tmp / c.input, tmp / "ART" / c.output_name);
+    }
+    const ProgramRun r = run_pelnor(tmp.path(), {"ART"});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.out.find(std::string("Unable to create ") + c.output_name + ".\n"), std::string::npos)
+        << c.what << "\n" << r.out;
+    EXPECT_EQ(read_file(tmp / "ART.DAT"), concat(graphics)) << c.what;
+    EXPECT_EQ(read_file(tmp / "ART.NAM"), names) << c.what;
+    EXPECT_EQ(fs::exists(tmp / "ART" / "EMU"), c.run_goes_on) << c.what;
+  }
+}
+
+TEST_F(LibraryFolderTest, NameFileThatIsThereButCannotBeOpenedFailsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a dangling symbolic link";
+#else
+  const std::vector<Bytes> graphics = random_library(2, 4);
+  write_file(tmp_ / "LIB.DAT", concat(graphics));
+  fs::create_symlink("nowhere", tmp_ / "LIB.NAM");  // there, but it opens nothing
+  const ProgramRun r = run_pelnor(tmp_.path(), {"LIB"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, banner() + "Unable to open LIB.NAM.\n" + directory_line("LIB") + closing(1));
+  EXPECT_EQ(read_tree(tmp_ / "LIB"), model_sheets(graphics));
+#endif
+}
+
 // A library named as a PC names its files is found, and converted exactly as
 // the upper-case one; the output folder and files are named as ever.
 TEST_F(LibraryFolderTest, LowerCaseLibraryIsConvertedIntoTheUsualFolder) {

@@ -47,6 +47,8 @@ TEST_F(MemoryConversionTest, GivesWhatTheProgramWritesToDisk) {
       {"a trailing fragment", 20, {"one", "two"}, Bytes(100, 0x55)},
       {"more than a run holds", 300, std::vector<std::string>(300, "same"), {}},
       {"unusable names", 4, {"", ".", "..", "ok"}, {}},
+      // A copy named like the open sheet is written over by the sheet.
+      {"pictures named like sheets", 12, {"set a", "SET B", "x", "SET.A"}, {}},
   };
   for (const Case& c : cases) {
     const std::vector<Bytes> graphics = random_library(c.graphics, 41);
@@ -91,6 +93,22 @@ TEST_F(MemoryConversionTest, ReportsFailuresAsLinesAndPrintsNothing) {
 #endif
   EXPECT_EQ(names_of(folder), std::vector<std::string>{"SET.A"});
   EXPECT_FALSE(fs::exists(tmp_ / "LIB"));
+}
+
+TEST_F(MemoryConversionTest, RefusesTheBaseNamesARunOnDiskRefuses) {
+  fs::create_directory(tmp_ / "LIBS");
+  write_file(tmp_ / "LIBS" / ".DAT", concat(random_library(3, 1)));
+  write_file(tmp_ / "..DAT", concat(random_library(3, 1)));
+  struct Case { std::string argument; std::string base; };
+  const std::string libs = (tmp_ / "LIBS").string() + "/";
+  const Case cases[] = {{libs + ".DAT", libs}, {libs, libs}, {(tmp_ / "..").string(), (tmp_ / ".").string()}};
+  for (const Case& c : cases) {
+    MemoryFolder folder;
+    const MemoryConversion conversion = convert_into_memory(c.argument, folder);
+    EXPECT_EQ(conversion.status, 1) << c.argument;
+    EXPECT_EQ(conversion.failures, "Unable to enter directory " + c.base + ".\n") << c.argument;
+    EXPECT_TRUE(folder.files.empty()) << c.argument;
+  }
 }
 
 }  // namespace
