@@ -99,6 +99,13 @@ std::string write_image_file(const std::string& path, const VolumeImage& image, 
   return {};
 }
 
+std::string write_volume_file(const std::string& path, const VolumePlan& plan, std::uint32_t& needed) {
+  const BuildResult built = build_volume(plan);
+  needed = built.needed;
+  if (!built.built) return built.problem.empty() ? std::string("the volume cannot be laid out") : built.problem;
+  return write_image_file(path, built.image, container_for(path));
+}
+
 BlockSpan locate_blocks(const Bytes& file) {
   BlockSpan span;
   if (file.size() < 4 || std::memcmp(file.data(), "2IMG", 4) != 0) {

@@ -28,6 +28,11 @@ Bytes two_img_header(std::uint32_t total_blocks);
 // Writes the image; gives an empty string on success, else the reason.
 std::string write_image_file(const std::string& path, const VolumeImage& image, Container container);
 
+// Lays the plan out and writes it as the image `path`, its container by the
+// name; gives an empty string on success, else the reason (a plan that cannot
+// be laid out writes nothing). `needed` gets the blocks the volume uses.
+std::string write_volume_file(const std::string& path, const VolumePlan& plan, std::uint32_t& needed);
+
 // Where the blocks lie in an image file's bytes.
 struct BlockSpan {
   std::size_t offset = 0;

@@ -85,13 +85,13 @@ void say_written(Console& console, const std::string& path, const VolumePlan& pl
 }
 
 bool write_one(Console& console, const std::string& path, const VolumePlan& plan) {
-  const BuildResult built = build_volume(plan);
-  const std::string problem = write_image_file(path, built.image, container_for(path));
+  std::uint32_t needed = 0;
+  const std::string problem = write_volume_file(path, plan, needed);
   if (!problem.empty()) {
     console.fail(path, problem);
     return false;
   }
-  say_written(console, path, plan, built.needed);
+  say_written(console, path, plan, needed);
   return true;
 }
 

@@ -205,5 +205,22 @@ TEST(DiskLayout, APlanThatCannotBeLaidOutIsRefusedWithTheReason) {
   }
 }
 
+TEST(DiskLayout, AVolumeThatCannotBeLaidOutWritesNoImage) {
+  static const Bytes big(300 * kBlock, 0x22);
+  disk::VolumePlan plan;
+  plan.name = "V";
+  plan.total_blocks = 280;
+  disk::PlannedDirectory sub{"SUB", {}, {}};
+  sub.files.push_back({"BIG", &big, {0x06, 0}, {}, {}});
+  plan.directories.push_back(sub);
+  TempDir dir;
+  std::uint32_t needed = 0;
+  // 7 system blocks, SUB's block, and a tree of 300 data, 2 index blocks and its master index.
+  EXPECT_EQ(disk::write_volume_file((dir / "V.po").string(), plan, needed),
+            "the files need 311 blocks, the volume has 280");
+  EXPECT_EQ(needed, 311u);
+  EXPECT_TRUE(entries_of(dir.path()).empty());
+}
+
 }  // namespace
 }  // namespace pelnor::testing
