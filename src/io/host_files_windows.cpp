@@ -1,6 +1,11 @@
 // The host file system on Windows: the C runtime's descriptors in binary
 // mode, files named by the folder's path, and the volume serial number with
-// the file index for a folder's identity.
+// the file index for a file's identity.
+//
+// Windows drops trailing dots from names ("STAR." would become "STAR"), and
+// picture names often end in dots. Output files are therefore named through
+// the folder's full path with the \\?\ prefix, which turns that rewriting
+// off, so every file keeps exactly the name it has on other systems.
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -26,6 +31,22 @@ constexpr std::array<const char*, 22> kDeviceNames{
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
     "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
     "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+
+// The full path of `path` in the form Windows takes literally: "\\?\C:\..."
+// or "\\?\UNC\server\share\..."; empty when it cannot be made.
+std::string literal_path(const std::string& path) {
+  std::string full(MAX_PATH, '\0');
+  DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length + 1);
+    length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return {};
+  full.resize(length);
+  if (full.rfind("\\\\?\\", 0) == 0) return full;
+  if (full.rfind("\\\\", 0) == 0) return "\\\\?\\UNC\\" + full.substr(2);
+  return "\\\\?\\" + full;
+}
 
 std::string path_in(const HostFolder& folder, const char* name) {
   std::string path = folder.path;
@@ -99,8 +120,10 @@ bool open_folder(const std::string& path, HostFolder& folder) {
   if (path.empty()) return false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  const std::string full = literal_path(path);
+  if (full.empty()) return false;
   folder.fd = -1;
-  folder.path = path;
+  folder.path = full;
   return true;
 }
 
