@@ -75,8 +75,13 @@ Bytes two_img_header(std::uint32_t total_blocks) {
 }
 
 std::string write_image_file(const std::string& path, const VolumeImage& image, Container container) {
-  const std::filesystem::path target(path);
-  const std::filesystem::path temp = temporary_beside(target);
+  std::string problem = stage_image_file(path, image, container);
+  if (problem.empty()) problem = place_image_file(path);
+  return problem;
+}
+
+std::string stage_image_file(const std::string& path, const VolumeImage& image, Container container) {
+  const std::filesystem::path temp = temporary_beside(path);
   bool written = false;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -85,25 +90,68 @@ std::string write_image_file(const std::string& path, const VolumeImage& image, 
     out.close();
     written = written && !out.fail();
   }
-  std::error_code error;
   if (!written) {
-    std::filesystem::remove(temp, error);
+    discard_image_file(path);
     return "cannot write the image (disk full?)";
   }
-  std::filesystem::rename(temp, target, error);
+  return {};
+}
+
+std::string place_image_file(const std::string& path) {
+  const std::filesystem::path temp = temporary_beside(path);
+  std::error_code error;
+  std::filesystem::rename(temp, path, error);
   if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
+    discard_image_file(path);
     return "cannot rename the finished image into place: " + system_reason(error);
   }
   return {};
 }
 
+void discard_image_file(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(temporary_beside(path), ignored);
+}
+
+std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& failed) {
+  std::size_t staged = 0;  // volumes[0, staged) have their temporary files
+  std::size_t placed = 0;  // volumes[0, placed) are in place
+  const auto fail = [&](std::size_t at, std::string problem) {
+    failed = volumes[at].path;
+    std::error_code ignored;
+    for (std::size_t i = 0; i < placed; ++i) std::filesystem::remove(volumes[i].path, ignored);
+    for (std::size_t i = placed; i < staged; ++i) discard_image_file(volumes[i].path);
+    return problem;
+  };
+  for (; staged < volumes.size(); ++staged) {
+    VolumeFile& volume = volumes[staged];
+    const BuildResult built = build_volume(*volume.plan);
+    volume.needed = built.needed;
+    if (!built.built) return fail(staged, built.problem.empty() ? "the volume cannot be laid out" : built.problem);
+    std::string problem = stage_image_file(volume.path, built.image, container_for(volume.path));
+    if (!problem.empty()) return fail(staged, problem);
+  }
+  // A folder in an image's place would refuse the rename: found before any image is placed.
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(volumes[i].path, error))) {
+      return fail(i, "cannot rename the finished image into place: " +
+                         system_reason(std::make_error_code(std::errc::is_a_directory)));
+    }
+  }
+  for (; placed < volumes.size(); ++placed) {
+    std::string problem = place_image_file(volumes[placed].path);  // its temporary is gone either way
+    if (!problem.empty()) return fail(placed, problem);  // the set is whole or not at all
+  }
+  return {};
+}
+
 std::string write_volume_file(const std::string& path, const VolumePlan& plan, std::uint32_t& needed) {
-  const BuildResult built = build_volume(plan);
-  needed = built.needed;
-  if (!built.built) return built.problem.empty() ? std::string("the volume cannot be laid out") : built.problem;
-  return write_image_file(path, built.image, container_for(path));
+  std::vector<VolumeFile> volumes{{path, &plan, 0}};
+  std::string failed;
+  const std::string problem = write_volume_set(volumes, failed);
+  needed = volumes.front().needed;
+  return problem;
 }
 
 BlockSpan locate_blocks(const Bytes& file) {

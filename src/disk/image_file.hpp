@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "disk/bytes.hpp"
 #include "disk/volume_writer.hpp"
@@ -28,9 +29,27 @@ Bytes two_img_header(std::uint32_t total_blocks);
 // Writes the image; gives an empty string on success, else the reason.
 std::string write_image_file(const std::string& path, const VolumeImage& image, Container container);
 
-// Lays the plan out and writes it as the image `path`, its container by the
-// name; gives an empty string on success, else the reason (a plan that cannot
-// be laid out writes nothing). `needed` gets the blocks the volume uses.
+// The two halves of write_image_file: the whole image into `path`.partial,
+// then that renamed into place. On failure the temporary file is removed.
+std::string stage_image_file(const std::string& path, const VolumeImage& image, Container container);
+std::string place_image_file(const std::string& path);
+// Removes `path`.partial, if there is one.
+void discard_image_file(const std::string& path);
+
+struct VolumeFile {
+  std::string path;  // its container by the name
+  const VolumePlan* plan = nullptr;
+  std::uint32_t needed = 0;  // the blocks it uses, once laid out
+};
+
+// Writes volumes as one set: each is laid out and written to its temporary
+// file in turn, and only when all are complete are they renamed into place.
+// On any failure every temporary is removed and no image of the set is left;
+// gives the reason, with the image it concerns in `failed`.
+std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& failed);
+
+// A set of one: gives an empty string on success, else the reason (a plan
+// that cannot be laid out writes nothing). `needed` gets the blocks used.
 std::string write_volume_file(const std::string& path, const VolumePlan& plan, std::uint32_t& needed);
 
 // Where the blocks lie in an image file's bytes.

@@ -124,16 +124,34 @@ void say_contents(Console& console, const std::string& path, const VolumePlan& p
   }
 }
 
+// Every volume is written before any is put in place, so a failure leaves
+// none of them. Images NAME.k.po numbered past this set, from an earlier
+// run that made more volumes, are left alone, and named as not of this set.
 int write_split(const Options& options, Console& console, const VolumePlan& whole, const std::string& path) {
   const SplitResult split = split_volumes(whole.directories, *options.blocks, whole.name, whole.created);
   if (!split.error.empty()) {
     console.fail(path, split.error);
     return 1;
   }
+  std::vector<VolumeFile> volumes;
   for (std::size_t k = 0; k < split.volumes.size(); ++k) {
-    const std::string numbered = numbered_path(path, k + 1);
-    say_contents(console, numbered, split.volumes[k]);
-    if (!write_one(console, numbered, split.volumes[k])) return 1;
+    volumes.push_back({numbered_path(path, k + 1), &split.volumes[k], 0});
+  }
+  std::string failed;
+  const std::string problem = write_volume_set(volumes, failed);
+  if (!problem.empty()) {
+    console.fail(failed, problem);
+    return 1;
+  }
+  for (const VolumeFile& volume : volumes) {
+    say_contents(console, volume.path, *volume.plan);
+    say_written(console, volume.path, *volume.plan, volume.needed);
+  }
+  for (std::size_t k = volumes.size() + 1;; ++k) {
+    const std::string stale = numbered_path(path, k);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(stale, error))) break;
+    console.say(stale + ": left from an earlier run, not one of these " + std::to_string(volumes.size()) + " volumes");
   }
   return 0;
 }

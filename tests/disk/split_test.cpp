@@ -47,5 +47,55 @@ TEST(DiskSplit, AFileLargerThanAVolumeIsRefused) {
   EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"F"});
 }
 
+// Three files of 101 blocks (100 data and an index) need two 140K volumes.
+void write_two_volume_folder(const TempDir& dir) {
+  std::filesystem::create_directory(dir / "F");
+  for (const char* name : {"A", "B", "C"}) {
+    write_file(dir / "F" / name, Bytes(100 * kBlock, static_cast<std::uint8_t>(name[0])));
+  }
+}
+
+TEST(DiskSplit, AVolumeThatCannotBeWrittenLeavesNoneOfTheSet) {
+  const struct {
+    const char* fault;
+    const char* in_the_way;  // a folder where the second volume goes
+    const char* message;
+  } cases[] = {
+      {"temporary file", "F.2.po.partial", "pelnor-disk: F.2.po: cannot create F.2.po.partial\n"},
+      {"image", "F.2.po", "pelnor-disk: F.2.po: cannot rename the finished image into place: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir dir;
+    write_two_volume_folder(dir);
+    std::filesystem::create_directory(dir / c.in_the_way);
+    const ProgramRun run = run_disk(dir.path(), {"--split", "--size", "140k", "F"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", c.in_the_way}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / c.in_the_way));
+  }
+}
+
+TEST(DiskSplit, VolumesLeftFromAnEarlierLargerSplitAreNamedAndKept) {
+  TempDir dir;
+  write_two_volume_folder(dir);
+  write_file(dir / "F.3.po", Bytes{3});
+  write_file(dir / "F.4.po", Bytes{4});
+  const ProgramRun run = run_disk(dir.path(), {"--split", "--size", "140k", "F"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "F.1.po", "F.2.po", "F.3.po", "F.4.po"}));
+  EXPECT_EQ(read_file(dir / "F.3.po"), Bytes{3});
+  EXPECT_EQ(read_file(dir / "F.4.po"), Bytes{4});
+  for (const char* stale : {"F.3.po", "F.4.po"}) {
+    EXPECT_NE(run.out.find(stale + std::string(": left from an earlier run, not one of these 2 volumes\n")),
+              std::string::npos)
+        << run.out;
+  }
+  const std::map<std::string, Bytes> second{{"/F/C", Bytes(100 * kBlock, 'C')}};
+  EXPECT_EQ(catalog_files(read_back(dir / "F.2.po")), second);
+}
+
 }  // namespace
 }  // namespace pelnor::testing
