@@ -81,7 +81,7 @@ void check_subdirectory_header(VolumeWalk& walk, const Directory& dir, const std
   CatalogEntry& named = walk.catalog().entries[parent.catalog_index];
   const std::string name = stored_name(h);
   if (name != named.path.substr(named.path.rfind('/') + 1)) {
-    walk.inconsistency(dir.label, "its header names it " + name);
+    walk.inconsistency(dir.label, "its header names it " + printable_name(name));
   }
   if (h[header::kSubdirMarker] != header::kSubdirMarkerValue) {
     walk.inconsistency(dir.label, "header byte $10 is " + hex(h[header::kSubdirMarker], 2) + ", not $75");

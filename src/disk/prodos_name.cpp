@@ -35,6 +35,22 @@ std::string legal_name(std::string_view name) {
   return out;
 }
 
+std::string printable_name(std::string_view name) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte <= 0x7E) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 0xF];
+    }
+  }
+  return out;
+}
+
 std::string DirectoryNames::claim(std::string_view wanted) {
   std::string name = legal_name(wanted);
   for (unsigned n = 2; taken_.count(name) != 0; ++n) {

@@ -17,6 +17,10 @@ bool is_legal_name(std::string_view name);
 // is cut to 15 characters. An empty name becomes "X".
 std::string legal_name(std::string_view name);
 
+// A name read from an image, fit to print: every byte outside 0x20-0x7E
+// becomes "\xNN" (upper-case hex).
+std::string printable_name(std::string_view name);
+
 // Hands out the names of one directory. The first file to want a name gets
 // it; a later one gets the name with ".2", ".3", ... at its end (the name cut
 // short to leave room), the lowest number free at that point.

@@ -6,6 +6,7 @@
 #include "disk/disk_run.hpp"
 #include "disk/file_types.hpp"
 #include "disk/opened_image.hpp"
+#include "disk/prodos_name.hpp"
 
 namespace pelnor::disk {
 
@@ -22,7 +23,7 @@ std::string catalog_line(const CatalogEntry& entry) {
 }
 
 std::string volume_line(const Catalog& catalog) {
-  return "/" + catalog.volume_name + ": " + std::to_string(catalog.total_blocks) + " blocks, " +
+  return "/" + printable_name(catalog.volume_name) + ": " + std::to_string(catalog.total_blocks) + " blocks, " +
          std::to_string(catalog.free_blocks) + " free";
 }
 

@@ -25,8 +25,6 @@ class VolumeWalk {
   // Checks that block `n` lies in the volume and is not yet used, and gives
   // it to `owner`. On failure reports why, as a damage of `who`.
   bool claim(std::uint16_t n, std::string_view who, std::string_view what);
-  // Gives a new owner name for claims.
-  std::string_view owner_name(std::uint32_t id) const { return owners_[id]; }
 
   void damage(std::string_view who, const std::string& text);
   void inconsistency(std::string_view who, const std::string& text);

@@ -174,6 +174,40 @@ TEST_F(DamagedImage, ADamagedFileIsLeftOutAndTheRestExtracted) {
   EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"BAD.po", "out"}));
 }
 
+// Names read from an image are printed with every byte outside 0x20-0x7E
+// as \xNN, so no image can send control codes to a terminal.
+TEST_F(DamagedImage, NameBytesThatCannotBePrintedAreShownInHex) {
+  const struct {
+    const char* fault;
+    std::size_t block, offset;
+    Bytes name;
+    const char* mode;
+    bool on_stderr;
+    const char* shown;
+  } cases[] = {
+      {"volume name", 2, 4 + 1, {'G', 0x1B, 'O', 0xC3}, "--list", false, "/G\\x1BO\\xC3: 1600 blocks, 1299 free\n"},
+      {"subdirectory header", 7, kSubHeader + 1, {'S', 0x07, 'B'}, "--check", true,
+       "pelnor-disk: BAD.po: /SUB: its header names it S\\x07B\n"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Bytes image = good_image();
+    std::copy(c.name.begin(), c.name.end(), at(image, c.block, c.offset));
+    write_file(dir / "BAD.po", image);
+    const ProgramRun run = run_disk(dir.path(), {c.mode, "BAD.po"});
+    EXPECT_EQ(run.status, 1);
+    const std::string& text = c.on_stderr ? run.err : run.out;
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    for (const std::string* stream : {&run.out, &run.err}) {
+      for (const char ch : *stream) {
+        const auto byte = static_cast<unsigned char>(ch);
+        EXPECT_TRUE(ch == '\n' || (byte >= 0x20 && byte <= 0x7E)) << "byte " << unsigned{byte};
+      }
+    }
+  }
+}
+
 TEST_F(DamagedImage, NotAnImageAtAll) {
   TempDir dir;
   const struct {
