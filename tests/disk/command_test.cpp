@@ -3,7 +3,11 @@
 // refusing to follow what is in its way.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "disk/extract.hpp"
 #include "disk/options.hpp"
+#include "disk/volume_writer.hpp"
 #include "disk_support.hpp"
 
 namespace pelnor::testing {
@@ -166,6 +170,107 @@ TEST(DiskCommand, ExtractDoesNotFollowALinkInItsWay) {
   EXPECT_NE(run.err.find("is in the way: not a folder"), std::string::npos) << run.err;
   EXPECT_TRUE(entries_of(dir / "elsewhere").empty());
 #endif
+}
+
+// What a Console wrote to a stream, read back.
+std::string text_of(std::FILE* stream) {
+  std::rewind(stream);
+  std::string text;
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) text += static_cast<char>(c);
+  return text;
+}
+
+// Windows drops a name's trailing dots, so STAR and STAR. are one file
+// there; the same naming here stands in for such a host. So does a naming
+// that makes STAR. a hard link to STAR as it goes, as a case-blind host gives
+// one file two spellings. The volumes are laid out in memory, so that no host
+// names them first.
+TEST(DiskCommand, ExtractRefusesANameTheHostTakesForOneAlreadyExtracted) {
+  const auto without_trailing_dots = [](const std::string& name) {
+    return name.substr(0, name.find_last_not_of('.') + 1);
+  };
+  struct File {
+    std::string dir, name;
+    Bytes bytes;
+  };
+  const struct {
+    const char* kind;
+    bool link;                // STAR. made a hard link, else trailing dots dropped
+    std::vector<File> files;  // in volume order
+    std::string refused;      // the host path refused
+    std::size_t written;
+    std::map<std::string, Bytes> extracted;
+  } cases[] = {
+      {"file", false, {{"F", "STAR", {1}}, {"F", "STAR.", {2, 2}}, {"F", "STAR.X", {3}}}, "F/STAR", 2,
+       {{"F/STAR", {1}}, {"F/STAR.X", {3}}}},
+      {"folder", false, {{"SUB", "A", {1}}, {"SUB.", "A", {2}}, {"SUB.", "B", {3}}}, "SUB", 1, {{"SUB/A", {1}}}},
+      {"file by another spelling", true, {{"F", "STAR", {1}}, {"F", "STAR.", {2, 2}}}, "F/STAR.LINK", 1,
+       {{"F/STAR", {1}}, {"F/STAR.LINK", {1}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    disk::VolumePlan plan;
+    plan.name = "X";
+    plan.total_blocks = 280;
+    for (const File& file : c.files) {
+      if (plan.directories.empty() || plan.directories.back().name != file.dir) {
+        plan.directories.push_back({file.dir, {}, {}});
+      }
+      plan.directories.back().files.push_back({file.name, &file.bytes, {0x06, 0}, {}, {}});
+    }
+    const disk::BuildResult built = disk::build_volume(plan);
+    ASSERT_TRUE(built.built) << built.problem;
+    Bytes blocks = built.image.blocks;
+    blocks.resize(280 * kBlock, 0);
+    const ReadBack back = read_back_bytes(blocks);
+    ASSERT_TRUE(back.catalog.clean());
+
+    TempDir dir;
+    const disk::HostNaming link_as_it_goes = [&](const std::string& name) {
+      if (name != "STAR.") return name;
+      std::filesystem::create_hard_link(dir / "F" / "STAR", dir / "F" / "STAR.LINK");
+      return std::string("STAR.LINK");
+    };
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out != nullptr && err != nullptr);
+    disk::Console console(out, err);
+    const disk::Extraction done =
+        disk::extract_entries(back.catalog, back.file.data(), dir.path(), console,
+                              c.link ? link_as_it_goes : disk::HostNaming(without_trailing_dots));
+    const std::string said = text_of(err);
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_TRUE(done.failed);
+    EXPECT_EQ(done.files, c.written);
+    EXPECT_EQ(said, "pelnor-disk: " + (dir.path() / std::filesystem::path(c.refused)).string() +
+                        ": another file of the image already has this name here\n");
+    EXPECT_EQ(tree_of(dir.path()), c.extracted);
+  }
+}
+
+// Two entries of one name in a directory: the second is damage, and only
+// the first is extracted.
+TEST(DiskCommand, ASecondEntryOfOneNameIsNeitherCheckedCleanNorExtractedOverTheFirst) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "F");
+  write_file(dir / "F" / "STAR", Bytes{1});
+  write_file(dir / "F" / "STAS", Bytes{2, 2});
+  ASSERT_EQ(run_disk(dir.path(), {"F"}).status, 0);
+  Bytes image = read_file(dir / "F.po");
+  const Bytes entry{0x14, 'S', 'T', 'A', 'S'};  // a seedling, 4 characters
+  const auto found = std::search(image.begin(), image.end(), entry.begin(), entry.end());
+  ASSERT_NE(found, image.end());
+  found[4] = 'R';
+  write_file(dir / "F.po", image);
+  const ProgramRun check = run_disk(dir.path(), {"--check", "F.po"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.err.find("pelnor-disk: F.po: /F/STAR: a second entry of this name, at block 7 entry 3\n"),
+            std::string::npos)
+      << check.err;
+  const ProgramRun extract = run_disk(dir.path(), {"--extract", "F.po", "out"});
+  EXPECT_EQ(extract.status, 1);
+  EXPECT_EQ(tree_of(dir / "out"), (std::map<std::string, Bytes>{{"F/STAR", Bytes{1}}}));
 }
 
 }  // namespace

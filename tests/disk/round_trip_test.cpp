@@ -50,6 +50,10 @@ TEST(DiskRoundTrip, EverySizeAndContainerGivesTheFolderBack) {
     ASSERT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(tree_of(dir / "out" / "LIB"), tree_of(dir / "LIB"));
     EXPECT_EQ(entries_of(dir / "out"), std::vector<std::string>{"LIB"});
+    // Again over the first extraction: its files are replaced, not taken for a second name.
+    const ProgramRun again = run_disk(dir.path(), {"--extract", c.image, "out"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(tree_of(dir / "out" / "LIB"), tree_of(dir / "LIB"));
   }
 }
 
