@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // "LIBS/ART/" and "LIBS/ART" both give "LIBS/ART"; "." gives the folder's real name.
-fs::path without_trailing_separator(const std::string& argument) {
-  fs::path path(argument);
+fs::path without_trailing_separator(const fs::path& argument) {
+  fs::path path = argument;
   while (!path.has_filename() && path.has_parent_path() && path.parent_path() != path) path = path.parent_path();
   return path;
 }
@@ -37,14 +37,14 @@ std::string file_size_problem(std::uintmax_t size) {
   return "too large for ProDOS (" + std::to_string(size) + " bytes; at most " + std::to_string(kMaxEof) + ")";
 }
 
-SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed_time) {
+SourceLoad load_folder(const fs::path& argument, std::optional<Seconds> fixed_time) {
   SourceLoad load;
   Source source;
   const fs::path folder = without_trailing_separator(argument);
-  source.argument = argument;
+  source.argument = argument.string();
   source.base_name = folder_name(folder);
-  source.base_path = folder.string();
-  source.time = fixed_time.value_or(host_modification_time(folder.string()).value_or(Seconds{}));
+  source.base_path = folder;
+  source.time = fixed_time.value_or(host_modification_time(folder).value_or(Seconds{}));
   std::error_code error;
   std::vector<fs::path> names;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -70,7 +70,7 @@ SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed
       continue;
     }
     std::string problem;
-    SourceFile file{path.filename().string(), read_host_file(path.string(), problem), {}};
+    SourceFile file{path.filename().string(), read_host_file(path, problem), {}};
     if (!problem.empty()) {
       load.failures.push_back({{}, path.filename().string() + " " + problem});
       continue;
@@ -79,7 +79,7 @@ SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed
       load.failures.push_back({path.string(), file_size_problem(file.bytes.size())});
       continue;
     }
-    file.time = fixed_time.value_or(host_modification_time(path.string()).value_or(source.time));
+    file.time = fixed_time.value_or(host_modification_time(path).value_or(source.time));
     source.files.push_back(std::move(file));
   }
   if (load.failures.empty()) load.source = std::move(source);
@@ -88,7 +88,11 @@ SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed
 
 SourceLoad load_source(const std::string& argument, Seconds now, std::optional<Seconds> fixed_time) {
   std::error_code error;
-  if (fs::is_directory(argument, error)) return load_folder(argument, fixed_time);
+  if (fs::is_directory(argument, error)) {
+    SourceLoad load = load_folder(argument, fixed_time);
+    if (load.source) load.source->argument = argument;
+    return load;
+  }
   return load_library(argument, fixed_time.value_or(now));
 }
 

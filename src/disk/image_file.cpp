@@ -74,13 +74,13 @@ Bytes two_img_header(std::uint32_t total_blocks) {
   return h;
 }
 
-std::string write_image_file(const std::string& path, const VolumeImage& image, Container container) {
+std::string write_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container) {
   std::string problem = stage_image_file(path, image, container);
   if (problem.empty()) problem = place_image_file(path);
   return problem;
 }
 
-std::string stage_image_file(const std::string& path, const VolumeImage& image, Container container) {
+std::string stage_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container) {
   const std::filesystem::path temp = temporary_beside(path);
   bool written = false;
   {
@@ -97,7 +97,7 @@ std::string stage_image_file(const std::string& path, const VolumeImage& image, 
   return {};
 }
 
-std::string place_image_file(const std::string& path) {
+std::string place_image_file(const std::filesystem::path& path) {
   const std::filesystem::path temp = temporary_beside(path);
   std::error_code error;
   std::filesystem::rename(temp, path, error);
@@ -108,7 +108,7 @@ std::string place_image_file(const std::string& path) {
   return {};
 }
 
-void discard_image_file(const std::string& path) {
+void discard_image_file(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(temporary_beside(path), ignored);
 }
@@ -117,7 +117,7 @@ std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& fail
   std::size_t staged = 0;  // volumes[0, staged) have their temporary files
   std::size_t placed = 0;  // volumes[0, placed) are in place
   const auto fail = [&](std::size_t at, std::string problem) {
-    failed = volumes[at].path;
+    failed = volumes[at].path.string();
     std::error_code ignored;
     for (std::size_t i = 0; i < placed; ++i) std::filesystem::remove(volumes[i].path, ignored);
     for (std::size_t i = placed; i < staged; ++i) discard_image_file(volumes[i].path);
@@ -128,7 +128,7 @@ std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& fail
     const BuildResult built = build_volume(*volume.plan);
     volume.needed = built.needed;
     if (!built.built) return fail(staged, built.problem.empty() ? "the volume cannot be laid out" : built.problem);
-    std::string problem = stage_image_file(volume.path, built.image, container_for(volume.path));
+    std::string problem = stage_image_file(volume.path, built.image, container_for(volume.path.string()));
     if (!problem.empty()) return fail(staged, problem);
   }
   // A folder in an image's place would refuse the rename: found before any image is placed.
@@ -146,7 +146,7 @@ std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& fail
   return {};
 }
 
-std::string write_volume_file(const std::string& path, const VolumePlan& plan, std::uint32_t& needed) {
+std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed) {
   std::vector<VolumeFile> volumes{{path, &plan, 0}};
   std::string failed;
   const std::string problem = write_volume_set(volumes, failed);
@@ -181,7 +181,7 @@ BlockSpan locate_blocks(const Bytes& file) {
   return span;
 }
 
-Bytes read_host_file(const std::string& path, std::string& problem) {
+Bytes read_host_file(const std::filesystem::path& path, std::string& problem) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     problem = "is a directory";

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,17 +28,17 @@ Container container_for(std::string_view path);
 Bytes two_img_header(std::uint32_t total_blocks);
 
 // Writes the image; gives an empty string on success, else the reason.
-std::string write_image_file(const std::string& path, const VolumeImage& image, Container container);
+std::string write_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container);
 
 // The two halves of write_image_file: the whole image into `path`.partial,
 // then that renamed into place. On failure the temporary file is removed.
-std::string stage_image_file(const std::string& path, const VolumeImage& image, Container container);
-std::string place_image_file(const std::string& path);
+std::string stage_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container);
+std::string place_image_file(const std::filesystem::path& path);
 // Removes `path`.partial, if there is one.
-void discard_image_file(const std::string& path);
+void discard_image_file(const std::filesystem::path& path);
 
 struct VolumeFile {
-  std::string path;  // its container by the name
+  std::filesystem::path path;  // its container by the name
   const VolumePlan* plan = nullptr;
   std::uint32_t needed = 0;  // the blocks it uses, once laid out
 };
@@ -50,7 +51,7 @@ std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& fail
 
 // A set of one: gives an empty string on success, else the reason (a plan
 // that cannot be laid out writes nothing). `needed` gets the blocks used.
-std::string write_volume_file(const std::string& path, const VolumePlan& plan, std::uint32_t& needed);
+std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed);
 
 // Where the blocks lie in an image file's bytes.
 struct BlockSpan {
@@ -64,6 +65,6 @@ struct BlockSpan {
 BlockSpan locate_blocks(const Bytes& file);
 
 // Reads a whole host file; gives the reason in `problem` when it cannot.
-Bytes read_host_file(const std::string& path, std::string& problem);
+Bytes read_host_file(const std::filesystem::path& path, std::string& problem);
 
 }  // namespace pelnor::disk

@@ -54,7 +54,7 @@ std::optional<Seconds> parse_epoch(const char* text) {
   return Seconds{std::chrono::seconds{value}};
 }
 
-std::optional<Seconds> host_modification_time(const std::string& path) {
+std::optional<Seconds> host_modification_time(const std::filesystem::path& path) {
   std::error_code error;
   const auto file_time = std::filesystem::last_write_time(path, error);
   if (error) return std::nullopt;

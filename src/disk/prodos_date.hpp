@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,6 @@ std::optional<Seconds> parse_epoch(const char* text);
 
 // A host file's modification time; std::filesystem's clock is not the system
 // clock everywhere, so the difference is carried over through "now".
-std::optional<Seconds> host_modification_time(const std::string& path);
+std::optional<Seconds> host_modification_time(const std::filesystem::path& path);
 
 }  // namespace pelnor::disk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct SourceFile {
 struct Source {
   std::string argument;   // as given on the command line
   std::string base_name;  // the last path component of the folder or library, no extension
-  std::string base_path;  // the folder or library path, no extension: where NAME.po goes beside
+  std::filesystem::path base_path;  // the folder or library path, no extension: where NAME.po goes beside
   Seconds time;           // the folder's modification time, or the run's start
   std::vector<SourceFile> files;
   std::vector<std::string> left_out;  // folder entries that are not regular files
@@ -49,8 +50,10 @@ std::string file_size_problem(std::uintmax_t size);
 // (SOURCE_DATE_EPOCH), dates everything.
 SourceLoad load_source(const std::string& argument, Seconds now, std::optional<Seconds> fixed_time);
 
-// The two kinds, for load_source.
-SourceLoad load_folder(const std::string& argument, std::optional<Seconds> fixed_time);
+// The two kinds, for load_source. A folder is taken by its path, and each of
+// its files opened by the path the listing gives, never through a narrow
+// string (on Windows that would lose every name outside the code page).
+SourceLoad load_folder(const std::filesystem::path& folder, std::optional<Seconds> fixed_time);
 SourceLoad load_library(const std::string& argument, Seconds time);
 
 }  // namespace pelnor::disk

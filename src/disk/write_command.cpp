@@ -70,13 +70,12 @@ std::string volume_name(const Options& options, const std::vector<Source>& sourc
 }
 
 // IMAGE.po -> IMAGE.k.po
-std::string numbered_path(const std::string& image, std::size_t k) {
-  const std::filesystem::path path(image);
+std::filesystem::path numbered_path(const std::filesystem::path& path, std::size_t k) {
   std::filesystem::path name = path.stem();
   name += '.';
   name += std::to_string(k);
   name += path.extension();
-  return (path.parent_path() / name).string();
+  return path.parent_path() / name;
 }
 
 void say_written(Console& console, const std::string& path, const VolumePlan& plan, std::uint32_t needed) {
@@ -84,18 +83,18 @@ void say_written(Console& console, const std::string& path, const VolumePlan& pl
               " used, " + std::to_string(plan.total_blocks - needed) + " free");
 }
 
-bool write_one(Console& console, const std::string& path, const VolumePlan& plan) {
+bool write_one(Console& console, const std::filesystem::path& path, const VolumePlan& plan) {
   std::uint32_t needed = 0;
   const std::string problem = write_volume_file(path, plan, needed);
   if (!problem.empty()) {
-    console.fail(path, problem);
+    console.fail(path.string(), problem);
     return false;
   }
-  say_written(console, path, plan, needed);
+  say_written(console, path.string(), plan, needed);
   return true;
 }
 
-int write_single(const Options& options, Console& console, VolumePlan plan, const std::string& path) {
+int write_single(const Options& options, Console& console, VolumePlan plan, const std::filesystem::path& path) {
   const std::vector<std::uint32_t> sizes =
       options.blocks ? std::vector<std::uint32_t>{*options.blocks}
                      : std::vector<std::uint32_t>(kAutoSizes.begin(), kAutoSizes.end());
@@ -105,7 +104,7 @@ int write_single(const Options& options, Console& console, VolumePlan plan, cons
   }
   const std::uint32_t needed = blocks_needed(plan);
   if (needed > plan.total_blocks) {
-    console.fail(path, "the files need " + std::to_string(needed) + " blocks, " +
+    console.fail(path.string(), "the files need " + std::to_string(needed) + " blocks, " +
                            (options.blocks ? "the size " : "the largest size, ") + size_text(plan.total_blocks) +
                            ", has " + std::to_string(plan.total_blocks));
     return 1;
@@ -127,10 +126,10 @@ void say_contents(Console& console, const std::string& path, const VolumePlan& p
 // Every volume is written before any is put in place, so a failure leaves
 // none of them. Images NAME.k.po numbered past this set, from an earlier
 // run that made more volumes, are left alone, and named as not of this set.
-int write_split(const Options& options, Console& console, const VolumePlan& whole, const std::string& path) {
+int write_split(const Options& options, Console& console, const VolumePlan& whole, const std::filesystem::path& path) {
   const SplitResult split = split_volumes(whole.directories, *options.blocks, whole.name, whole.created);
   if (!split.error.empty()) {
-    console.fail(path, split.error);
+    console.fail(path.string(), split.error);
     return 1;
   }
   std::vector<VolumeFile> volumes;
@@ -144,14 +143,14 @@ int write_split(const Options& options, Console& console, const VolumePlan& whol
     return 1;
   }
   for (const VolumeFile& volume : volumes) {
-    say_contents(console, volume.path, *volume.plan);
-    say_written(console, volume.path, *volume.plan, volume.needed);
+    say_contents(console, volume.path.string(), *volume.plan);
+    say_written(console, volume.path.string(), *volume.plan, volume.needed);
   }
   for (std::size_t k = volumes.size() + 1;; ++k) {
-    const std::string stale = numbered_path(path, k);
+    const std::filesystem::path stale = numbered_path(path, k);
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(stale, error))) break;
-    console.say(stale + ": left from an earlier run, not one of these " + std::to_string(volumes.size()) + " volumes");
+    console.say(stale.string() + ": left from an earlier run, not one of these " + std::to_string(volumes.size()) + " volumes");
   }
   return 0;
 }
@@ -168,9 +167,10 @@ int run_write(const Options& options, Console& console) {
   }
   const Loaded loaded = load_all(options, console, now, fixed);
   if (!loaded.ok) return 1;
-  const std::string path = options.output.empty() ? loaded.sources.front().base_path + ".po" : options.output;
+  std::filesystem::path path(options.output);
+  if (options.output.empty()) (path = loaded.sources.front().base_path) += ".po";
   if (loaded.sources.size() > kVolumeDirEntries) {
-    console.fail(path, "a volume directory holds " + std::to_string(kVolumeDirEntries) + " SOURCEs, not " +
+    console.fail(path.string(), "a volume directory holds " + std::to_string(kVolumeDirEntries) + " SOURCEs, not " +
                            std::to_string(loaded.sources.size()));
     return 1;
   }

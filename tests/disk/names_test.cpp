@@ -2,7 +2,9 @@
 // they get; then a folder of awkward names through the whole program.
 #include <gtest/gtest.h>
 
+#include "disk/image_file.hpp"
 #include "disk/prodos_name.hpp"
+#include "disk/source.hpp"
 #include "disk_support.hpp"
 
 namespace pelnor::testing {
@@ -78,6 +80,39 @@ TEST(DiskNames, AFolderOfAwkwardNamesIsRenamedAndSaysSo) {
   };
   EXPECT_EQ(files, expected);
   EXPECT_EQ(back.catalog.volume_name, "ODD.FILES");
+}
+
+// Names outside ASCII reach the host only as paths: on Windows a narrow
+// string would go through the code page, where "αβ" has no place.
+TEST(DiskNames, AFolderNamedOutsideAsciiIsReadByItsPaths) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"caf\u00E9");
+  std::filesystem::create_directory(folder);
+  const struct {
+    std::u8string host;
+    const char* name;  // as the source gives it: UTF-8
+    Bytes bytes;
+  } files[] = {
+      {u8"\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9", {1, 2}},
+      {u8"\u03B1\u03B2", "\xCE\xB1\xCE\xB2", {3}},  // in byte order of the names
+  };
+  for (const auto& f : files) write_file(folder / std::filesystem::path(f.host), f.bytes);
+  std::string problem;
+  EXPECT_EQ(disk::read_host_file(folder / std::filesystem::path(files[1].host), problem), files[1].bytes);
+  EXPECT_EQ(problem, "");
+
+  const disk::SourceLoad load = disk::load_folder(folder, std::nullopt);
+  ASSERT_TRUE(load.source.has_value()) << (load.failures.empty() ? "" : load.failures.front().reason);
+  const disk::Source& source = *load.source;
+  EXPECT_EQ(source.base_name, "caf\xC3\xA9");
+  EXPECT_EQ(source.base_path, folder);
+  ASSERT_EQ(source.files.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(source.files[i].name, files[i].name);
+    EXPECT_EQ(source.files[i].bytes, files[i].bytes);
+    EXPECT_GT(source.files[i].time, disk::Seconds{}) << "its modification time was read";
+  }
+  EXPECT_GT(source.time, disk::Seconds{});
 }
 
 }  // namespace
