@@ -48,10 +48,14 @@ std::string literal_path(const std::string& path) {
   return "\\\\?\\" + full;
 }
 
-std::string path_in(const HostFolder& folder, const char* name) {
-  std::string path = folder.path;
+// The path of a file of the folder. One buffer serves every call: it grows
+// to its size with the first file, and nothing is allocated per file after.
+const std::string& path_in(const HostFolder& folder, const char* name) {
+  static std::string path;
+  path.assign(folder.path);
   if (!path.empty() && !is_path_separator(path.back())) path += '\\';
-  return path + name;
+  path += name;
+  return path;
 }
 
 FileIdentity identify_handle(HANDLE handle) {

@@ -59,15 +59,16 @@ TEST(DiskNames, CollisionsInOneDirectoryGetNumberedEndings) {
 TEST(DiskNames, AFolderOfAwkwardNamesIsRenamedAndSaysSo) {
   TempDir dir;
   std::filesystem::create_directory(dir / "odd files");
-  const std::vector<std::string> names{"1st place", "1ST.PLACE", "readme.txt", "README.TXT"};
+  // No two differ in case alone, so a case-blind host keeps all four.
+  const std::vector<std::string> names{"1st place", "1ST.PLACE", "readme_txt", "README.TXT"};
   for (std::size_t i = 0; i < names.size(); ++i) write_file(dir / "odd files" / names[i], Bytes(i + 1, 0x41));
   const ProgramRun run = run_disk(dir.path(), {"-o", "ODD.po", "odd files"});
   ASSERT_EQ(run.status, 0) << run.err;
-  // A folder's files go in byte order of their names: "1ST.PLACE" < "1st place" < "README.TXT" < "readme.txt".
+  // A folder's files go in byte order of their names: "1ST.PLACE" < "1st place" < "README.TXT" < "readme_txt".
   EXPECT_NE(run.out.find("odd files -> ODD.FILES\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("odd files/1ST.PLACE -> ODD.FILES/X1ST.PLACE\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("odd files/1st place -> ODD.FILES/X1ST.PLACE.2\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("odd files/readme.txt -> ODD.FILES/README.TXT.2\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("odd files/readme_txt -> ODD.FILES/README.TXT.2\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("README.TXT ->"), std::string::npos) << "a legal name is not renamed";
   const ReadBack back = read_back(dir / "ODD.po");
   EXPECT_TRUE(back.catalog.clean());

@@ -93,10 +93,16 @@ class HostileInputTest : public ScratchRunTest {
 };
 
 TEST_F(HostileInputTest, OddCharactersInTheArgumentAreTakenAsTheyStand) {
+#ifdef _WIN32
+  // Windows file names hold no control characters or quotes, and bytes past
+  // ASCII depend on the code page.
+  const std::string bases[] = {"my library", "-dash", "semi;colon $(echo no)"};
+#else
   const std::string bases[] = {
       "my library", "line\nbreak", std::string("ctl\x01\x1b[0m"), "caf\xc3\xa9 \xff\xfe",
       "-dash", "semi;colon $(echo no)", "quote\"'",
   };
+#endif
   for (const std::string& base : bases) {
     const ProgramRun r = convert(base, base + ".DAT");
     EXPECT_EQ(r.status, 0) << base;
@@ -191,14 +197,22 @@ std::vector<FailingRun> failing_runs() {
        .at = "LIB.DAT",
        .graphics = 0,
        .names = false,
+#ifdef _WIN32
+       .out = "Unable to open LIB.DAT.\n",  // Windows opens no directory as a file
+#else
        .out = "Unable to read LIB.DAT.\n" + closing(0),
+#endif
        .also = [](const fs::path& scratch, const ProgramRun&) { EXPECT_FALSE(fs::exists(scratch / "LIB")); }},
       // Reported once, and the sheets still complete.
       {.name = "NameFileThatIsADirectory",
        .obstacle = Obstacle::directory,
        .at = "LIB.NAM",
        .names = false,
+#ifdef _WIN32
+       .out = "Unable to open LIB.NAM.\n" + directory_line("LIB") + closing(2),
+#else
        .out = directory_line("LIB") + "Unable to read LIB.NAM.\n" + closing(2, 0),
+#endif
        .left = model_sheets(first(12))},
       {.name = "ArgumentOfTenThousandCharacters",
        .graphics = 0,

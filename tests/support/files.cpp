@@ -32,23 +32,47 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+// Windows drops trailing dots from names unless the path is given in its
+// literal form, "\\?\" and the full path; picture names often end in dots.
+std::filesystem::path literal(const std::filesystem::path& path) {
+#ifdef _WIN32
+  static const std::wstring prefix = L"\\\\?\\";
+  const std::wstring given = path.wstring();
+  if (given.compare(0, prefix.size(), prefix) == 0) return path;
+  const std::wstring full = std::filesystem::absolute(path).make_preferred().wstring();
+  if (full.compare(0, 2, L"\\\\") == 0) return prefix + L"UNC" + full.substr(1);
+  return prefix + full;
+#else
+  return path;
+#endif
+}
+
+}  // namespace
+
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(literal(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(literal(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::map<std::string, Bytes> read_tree(const std::filesystem::path& dir) {
   std::map<std::string, Bytes> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+  // Walked in the literal form, and named lexically: resolving a path would
+  // drop trailing dots on Windows.
+  const std::filesystem::path root = literal(dir);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file() && !entry.is_symlink()) {
-      files[std::filesystem::relative(entry.path(), dir).string()] = read_file(entry.path());
+      std::string name = entry.path().generic_string().substr(root.generic_string().size());
+      name.erase(0, name.find_first_not_of('/'));
+      files[name] = read_file(entry.path());
     }
   }
   return files;
