@@ -2,11 +2,10 @@
 // assorted kinds and BASE.NAM naming every one, the names running through
 // the naming rules in turn: the PIC form, lower case and punctuation, long
 // names cut at 15 characters, names alike in their first 11 characters,
-// repeats, bytes above 0x7F, empty names and "." and "..". The same COUNT
-// gives the same bytes on every system, so conversions made on different
-// systems can be compared file for file; for that no picture name ends in
-// '.' (no name ends in a space or a punctuation mark), a name Windows
-// cannot give a file.
+// repeats, bytes above 0x7F, names ending in '.' (from spaces and
+// punctuation), empty names and "." and "..". The same COUNT gives the same
+// bytes on every system, so conversions made on different systems can be
+// compared file for file.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,8 +40,8 @@ Bytes name_for(long n) {
     }
     case 7: return pelnor::testing::name_record("");
     case 8: return pelnor::testing::name_record(n % 24 == 8 ? "." : "..");
-    case 9: return pelnor::testing::name_record("Room 9 #" + number);
-    case 10: return pelnor::testing::name_record("dots..." + number);
+    case 9: return pelnor::testing::name_record("Room 9 #" + number, 0x20);  // padded with spaces
+    case 10: return pelnor::testing::name_record(n % 24 == 10 ? "dots..." + number : "ends" + number + "!");
     default: return pelnor::testing::name_record("PLAIN" + number);
   }
 }
