@@ -48,7 +48,7 @@ std::string run(const fs::path& library, int& status) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
   const fs::path& dir = scratch();
-  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(pelnor::testing::literal_path(entry.path()));
 
   const bool has_names = (data[1] & 0x80) == 0;
   const std::size_t split = std::min<std::size_t>(size - 2, data[0] | ((data[1] & 0x7F) << 8));
@@ -85,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (has_names) FUZZ_CHECK(pelnor::testing::read_file(dir / "LIB.NAM") == name_file);
 
   if (model.images > 0) FUZZ_CHECK(pelnor::testing::read_tree(dir / "LIB") == model.files);
-  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(pelnor::testing::literal_path(entry.path()));
   return 0;
 }

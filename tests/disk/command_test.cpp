@@ -243,7 +243,7 @@ TEST(DiskCommand, ExtractRefusesANameTheHostTakesForOneAlreadyExtracted) {
     std::fclose(err);
     EXPECT_TRUE(done.failed);
     EXPECT_EQ(done.files, c.written);
-    EXPECT_EQ(said, "pelnor-disk: " + (dir.path() / std::filesystem::path(c.refused)).string() +
+    EXPECT_EQ(said, "pelnor-disk: " + (dir.path() / std::filesystem::path(c.refused)).make_preferred().string() +
                         ": another file of the image already has this name here\n");
     EXPECT_EQ(tree_of(dir.path()), c.extracted);
   }

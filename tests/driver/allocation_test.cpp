@@ -39,7 +39,7 @@ long allocations_for(std::size_t graphics) {
   write_file(tmp / "LIB.NAM", names);
   const std::string argument = (tmp / "LIB").string();
   const char* argv[] = {"pelnor", argument.c_str(), nullptr};
-  std::FILE* console = std::fopen("/dev/null", "w");
+  std::FILE* console = std::tmpfile();
   const long before = allocations.load();
   const int status = run_conversion(2, argv, console);
   const long made = allocations.load() - before;
@@ -49,6 +49,9 @@ long allocations_for(std::size_t graphics) {
 }
 
 TEST(Allocation, NoneGrowsWithTheNumberOfGraphics) {
+  // A first run lets the buffers that live for the process (a path buffer
+  // on Windows) reach their size; they are not the run's to count.
+  allocations_for(1);
   const long few = allocations_for(2);
   const long many = allocations_for(291);
   EXPECT_EQ(many, few);

@@ -61,7 +61,7 @@ TEST_F(ConversionTest, SheetsMatchTheModelForEverySizeThatMatters) {
   for (const Case& c : cases) {
     const auto graphics = random_library(c.graphics, static_cast<std::uint32_t>(c.graphics));
     write_library(graphics);
-    fs::remove_all(tmp_ / "LIB");
+    fs::remove_all(literal_path(tmp_ / "LIB"));
     const ProgramRun r = run({"LIB.DAT"});
     EXPECT_EQ(r.status, 0) << c.graphics;
     EXPECT_EQ(r.out, banner() + directory_line("LIB") + closing(c.images)) << c.graphics;
@@ -109,7 +109,7 @@ TEST_F(ConversionTest, ArgumentFormsNameTheSameLibrary) {
       {"", {absolute}, absolute.substr(0, absolute.size() - 4)},
   };
   for (const Case& c : cases) {
-    fs::remove_all(tmp_ / "LIBS.OLD" / "ART");
+    fs::remove_all(literal_path(tmp_ / "LIBS.OLD" / "ART"));
     const ProgramRun r = run_pelnor(tmp_ / c.args_from, c.args);
     EXPECT_EQ(r.status, 0) << c.args[0];
     EXPECT_EQ(r.out, banner() + directory_line(c.dir_shown) + closing(1)) << c.args[0];
@@ -194,7 +194,7 @@ TEST_F(ConversionTest, EveryFileOfARandomLibraryMatchesTheModel) {
     for (std::size_t i = 0; i < count; ++i) names.push_back("g" + std::to_string(i));
     write_library(graphics);
     write_names(names);
-    fs::remove_all(tmp_ / "LIB");
+    fs::remove_all(literal_path(tmp_ / "LIB"));
     const ProgramRun r = run({"LIB"});
     const std::size_t converted = std::min<std::size_t>(count, 291);
     Tree expected = model_sheets(graphics);

@@ -108,7 +108,7 @@ TEST_F(HostileInputTest, OddCharactersInTheArgumentAreTakenAsTheyStand) {
     EXPECT_EQ(r.status, 0) << base;
     EXPECT_EQ(r.out, banner() + directory_line(base) + closing(2, 3)) << base;
     EXPECT_TRUE(read_tree(tmp_ / base) == expected_outputs()) << base;
-    fs::remove_all(tmp_ / base);
+    fs::remove_all(literal_path(tmp_ / base));
     fs::remove(tmp_ / (base + ".DAT"));
     fs::remove(tmp_ / (base + ".NAM"));
   }

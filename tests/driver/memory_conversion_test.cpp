@@ -53,7 +53,7 @@ TEST_F(MemoryConversionTest, GivesWhatTheProgramWritesToDisk) {
   for (const Case& c : cases) {
     const std::vector<Bytes> graphics = random_library(c.graphics, 41);
     write_library(graphics, c.names, c.tail);
-    fs::remove_all(tmp_ / "LIB");
+    fs::remove_all(literal_path(tmp_ / "LIB"));
     MemoryFolder folder;
     const MemoryConversion conversion = convert_into_memory((tmp_ / "LIB").string(), folder);
     EXPECT_EQ(conversion.status, 0) << c.what;

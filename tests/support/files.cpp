@@ -9,6 +9,20 @@
 
 namespace pelnor::testing {
 
+std::filesystem::path literal_path(const std::filesystem::path& path) {
+#ifdef _WIN32
+  static const std::wstring prefix = L"\\\\?\\";
+  const std::wstring given = path.wstring();
+  if (given.compare(0, prefix.size(), prefix) == 0) return path;
+  // The literal form takes "." and ".." as names: resolve them first.
+  const std::wstring full = std::filesystem::absolute(path).lexically_normal().make_preferred().wstring();
+  if (full.compare(0, 2, L"\\\\") == 0) return prefix + L"UNC" + full.substr(1);
+  return prefix + full;
+#else
+  return path;
+#endif
+}
+
 TempDir::TempDir() {
   // create_directory makes a new folder or reports that the name is taken,
   // so a name that another run took meanwhile is never shared.
@@ -29,36 +43,18 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(literal_path(path_), ignored);
 }
 
-namespace {
-
-// Windows drops trailing dots from names unless the path is given in its
-// literal form, "\\?\" and the full path; picture names often end in dots.
-std::filesystem::path literal(const std::filesystem::path& path) {
-#ifdef _WIN32
-  static const std::wstring prefix = L"\\\\?\\";
-  const std::wstring given = path.wstring();
-  if (given.compare(0, prefix.size(), prefix) == 0) return path;
-  const std::wstring full = std::filesystem::absolute(path).make_preferred().wstring();
-  if (full.compare(0, 2, L"\\\\") == 0) return prefix + L"UNC" + full.substr(1);
-  return prefix + full;
-#else
-  return path;
-#endif
-}
-
-}  // namespace
 
 void write_file(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(literal(path), std::ios::binary | std::ios::trunc);
+  std::ofstream out(literal_path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(literal(path), std::ios::binary);
+  std::ifstream in(literal_path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -67,7 +63,7 @@ std::map<std::string, Bytes> read_tree(const std::filesystem::path& dir) {
   std::map<std::string, Bytes> files;
   // Walked in the literal form, and named lexically: resolving a path would
   // drop trailing dots on Windows.
-  const std::filesystem::path root = literal(dir);
+  const std::filesystem::path root = literal_path(dir);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (entry.is_regular_file() && !entry.is_symlink()) {
       std::string name = entry.path().generic_string().substr(root.generic_string().size());

@@ -27,6 +27,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The path as the host takes it literally. Windows drops trailing dots from
+// names (and std::filesystem then fails on them, even loops removing them)
+// unless a path is "\\?\" and the full path; picture names often end in
+// dots. Elsewhere the path as it is.
+std::filesystem::path literal_path(const std::filesystem::path& path);
+
 void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
 
