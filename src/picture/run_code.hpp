@@ -1,7 +1,8 @@
 // The run code of ".RAX" files, byte by byte:
 //   00..BF  (not 11xxxxxx)  literal: one byte of its own value
 //   C1..FF  (11nnnnnn)      count byte: the next byte, taken whole, n times (1..63)
-//   C0                      never a count byte (a count of 0); fine as a value
+//   C0      (11000000)      never a code byte: a count of 0, which decode_runs
+//                           rejects; fine as the value after a count byte
 // There is no length field and no end mark. Runs of 64 or more equal bytes
 // are cut into runs of 63 from their start. A byte C0..FF is always coded
 // as a pair, even alone. Worked codings: FORMAT.md beside this file.
