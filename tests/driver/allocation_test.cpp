@@ -55,7 +55,11 @@ TEST(Allocation, NoneGrowsWithTheNumberOfGraphics) {
   const long few = allocations_for(2);
   const long many = allocations_for(291);
   EXPECT_EQ(many, few);
+#ifdef _WIN32
+  EXPECT_LE(few, 12);  // the run's paths once, and the folder's literal path
+#else
   EXPECT_LE(few, 8);  // the run's paths, once
+#endif
 }
 
 }  // namespace
