@@ -1,6 +1,7 @@
 #include "support/run_program.hpp"
 
 #include <stdexcept>
+#include <string>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -59,6 +60,24 @@ HANDLE capture_file() {
                                     nullptr);
   if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("no scratch file for the program's output");
   return file;
+}
+
+// Starts the program. Under Wine a start has once failed for no reason of the
+// program's (one of the suite's starts, in a fresh prefix), so a failed start
+// is tried again a few times before it counts; the last error is kept.
+bool start_process(const std::wstring& application, std::wstring& command_line, const std::wstring& directory,
+                   STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+  constexpr int kAttempts = 5;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    if (::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                         directory.c_str(), &startup, &process)) {
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (attempt < kAttempts) ::Sleep(200 * attempt);
+    ::SetLastError(error);
+  }
+  return false;
 }
 
 // The captured stream read back as text, as a text-mode reader sees it: a
@@ -120,8 +139,8 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
   ProgramRun run;
-  if (::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       directory.c_str(), &startup, &process)) {
+  std::string start_failure;
+  if (start_process(application, command_line, directory, startup, process)) {
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (::GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
@@ -129,6 +148,7 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
     ::CloseHandle(process.hProcess);
   } else {
     run.status = 127;  // as a shell says of a program it cannot start
+    start_failure = "(not started: CreateProcessW failed with error " + std::to_string(::GetLastError()) + ")\n";
   }
   if (input != INVALID_HANDLE_VALUE) ::CloseHandle(input);
   if (stdout_path != nullptr) {
@@ -136,7 +156,7 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
   } else {
     run.out = slurp(out);
   }
-  run.err = slurp(err);
+  run.err = slurp(err) + start_failure;
   return run;
 }
 
