@@ -46,10 +46,13 @@ struct Directory {
 
 void walk_directory(VolumeWalk& walk, Directory& dir);
 
-// Follows the chain from the key block, claiming each block.
+// Follows the chain from the key block, claiming each block. A next pointer
+// of 0 ends the chain; a key of 0 is claimed like any other block (and found
+// to be a boot block), so a subdirectory cannot vanish without a word.
 void follow_chain(VolumeWalk& walk, Directory& dir) {
   std::uint16_t previous = 0;
-  for (std::uint16_t n = dir.key; n != 0;) {
+  std::uint16_t n = dir.key;
+  do {
     for (const std::uint16_t seen : dir.chain) {
       if (seen == n) {
         walk.damage(dir.label, "directory chain loops back to block " + std::to_string(n));
@@ -65,7 +68,7 @@ void follow_chain(VolumeWalk& walk, Directory& dir) {
     }
     previous = n;
     n = get16(block + 2);
-  }
+  } while (n != 0);
 }
 
 bool check_entry_geometry(VolumeWalk& walk, const Directory& dir, const std::uint8_t* h) {

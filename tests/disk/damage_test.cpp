@@ -106,6 +106,8 @@ const std::vector<DamageCase>& damage_cases() {
        "/SUB/SAP: blocks_used says 5, the file has 3"},
       {"subdirectory key at a file's block", [](Bytes& i) { put16(at(i, 2, kSubEntry + 0x11), 9); },
        "/SUB: key block 9 holds no directory header"},
+      {"subdirectory key 0", [](Bytes& i) { put16(at(i, 2, kSubEntry + 0x11), 0); },
+       "/SUB: directory block 0 is already used by the boot blocks"},
       {"no volume header", [](Bytes& i) { *at(i, 2, 4) = 0x00; },
        "block 2 holds no volume directory header: not a ProDOS volume"},
   };
