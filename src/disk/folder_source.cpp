@@ -22,10 +22,14 @@ fs::path without_trailing_separator(const fs::path& argument) {
   return path;
 }
 
+bool names_itself_by_dots(const fs::path& path) {
+  const fs::path name = path.filename();
+  return name.empty() || name == "." || name == "..";
+}
+
 std::string folder_name(const fs::path& path) {
   std::error_code error;
-  const fs::path name = path.filename();
-  if (!name.empty() && name != "." && name != "..") return name.string();
+  if (!names_itself_by_dots(path)) return path.filename().string();
   const fs::path absolute = fs::weakly_canonical(path, error);
   return error || absolute.filename().empty() ? std::string("DISK") : absolute.filename().string();
 }
@@ -44,6 +48,16 @@ SourceLoad load_folder(const fs::path& argument, std::optional<Seconds> fixed_ti
   source.argument = argument.string();
   source.base_name = folder_name(folder);
   source.base_path = folder;
+  // "." or ".." as it stands would put the default image NAME.po inside the
+  // folder being packed, where the next run would pack it too; the image
+  // goes beside the folder, under its real name.
+  if (names_itself_by_dots(folder)) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(fs::absolute(folder, error), error);
+    if (!error && real.has_parent_path() && real.parent_path() != real) {
+      source.base_path = real.parent_path() / source.base_name;
+    }
+  }
   source.time = fixed_time.value_or(host_modification_time(folder).value_or(Seconds{}));
   std::error_code error;
   std::vector<fs::path> names;

@@ -145,6 +145,28 @@ TEST(DiskCommand, AnImageThatCannotBeMadeLeavesNothing) {
   EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "X.po"}));
 }
 
+// A folder named by dots gets its image beside it, under the folder's own
+// name, never inside the folder it packs.
+TEST(DiskCommand, AFolderNamedByDotsGetsItsImageBesideIt) {
+  const struct {
+    const char* working;  // below the scratch folder
+    const char* source;
+  } cases[] = {{"ART", "."}, {"ART", "./"}, {"ART/SUB", ".."}, {"ART/SUB", "../"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.working) + " " + c.source);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "ART" / "SUB");
+    write_file(dir / "ART" / "F", Bytes{1});
+    const ProgramRun run = run_disk(dir / c.working, {c.source});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"ART", "ART.po"}));
+    EXPECT_EQ(entries_of(dir / "ART"), (std::vector<std::string>{"F", "SUB"}));
+    EXPECT_EQ(entries_of(dir / "ART" / "SUB"), std::vector<std::string>{});
+    const ProgramRun list = run_disk(dir.path(), {"--list", "ART.po"});
+    EXPECT_NE(list.out.find("/ART/F "), std::string::npos) << list.out;
+  }
+}
+
 TEST(DiskCommand, AMissingImageIsNamed) {
   TempDir dir;
   for (const char* mode : {"--list", "--check"}) {
