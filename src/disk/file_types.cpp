@@ -1,8 +1,10 @@
 // The table of kinds, first match wins:
 //   sheet        SET.x, 8192 bytes                 BIN  $2000  (hi-res page 1)
-//   picture copy 576 bytes ending FF FF FF FF      BIN  $5800  (where clip art loads)
 //   .RAG / .RAX  name ends so                      BIN  $0000
+//   picture copy 576 bytes ending FF FF FF FF      BIN  $5800  (where clip art loads)
 //   anything     -                                 BIN  $0000
+// The bitmaps come before the copy: a coded bitmap can be 576 bytes long
+// and end in four FF bytes (its last runs blank ink rows), and is no copy.
 #include "disk/file_types.hpp"
 
 #include <array>
@@ -48,8 +50,8 @@ struct Kind {
 
 constexpr std::array<Kind, 4> kKinds{{
     {is_sheet, {kTypeBinary, kHiresPage}},
-    {is_picture_copy, {kTypeBinary, kClipArtAddress}},
     {is_bitmap, {kTypeBinary, 0x0000}},
+    {is_picture_copy, {kTypeBinary, kClipArtAddress}},
     {is_anything, {kTypeBinary, 0x0000}},
 }};
 

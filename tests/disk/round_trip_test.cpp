@@ -61,6 +61,8 @@ TEST(DiskRoundTrip, ListingShowsEachKindsTypeAndAux) {
   TempDir dir;
   convert(dir, 3);
   write_file(dir / "LIB" / "NOTES", Bytes(100, 'x'));
+  // A coded bitmap can look like a copy: 576 bytes, ending in FF FF FF FF.
+  write_file(dir / "LIB" / "LONG.RAX", Bytes(576, 0xFF));
   ASSERT_EQ(run_disk(dir.path(), {"LIB"}).status, 0);
   const ProgramRun list = run_disk(dir.path(), {"--list", "LIB.po"});
   ASSERT_EQ(list.status, 0) << list.err;
@@ -77,7 +79,8 @@ TEST(DiskRoundTrip, ListingShowsEachKindsTypeAndAux) {
       {"/LIB/G1", "BIN $5800", "3      576"},      // a picture copy
       {"/LIB/G1.RAG", "BIN $0000", "3      678"},
       {"/LIB/NOTES", "BIN $0000", "1      100"},
-      {"/LIB", "DIR $0000", "1      512"},        // header and 11 entries: one block
+      {"/LIB/LONG.RAX", "BIN $0000", "3      576"},
+      {"/LIB", "DIR $0000", "1      512"},        // header and 12 entries: one block
   };
   for (const auto& kind : kinds) {
     const std::string line = line_of(kind.path);
@@ -85,7 +88,7 @@ TEST(DiskRoundTrip, ListingShowsEachKindsTypeAndAux) {
   }
   EXPECT_NE(line_of("/LIB/SET.A").find(kinds[0].blocks_and_eof), std::string::npos) << list.out;
   EXPECT_NE(line_of("/LIB/G1").find(kinds[1].blocks_and_eof), std::string::npos) << list.out;
-  EXPECT_NE(line_of("/LIB").find(kinds[4].blocks_and_eof), std::string::npos) << list.out;
+  EXPECT_NE(line_of("/LIB").find(kinds[5].blocks_and_eof), std::string::npos) << list.out;
   EXPECT_EQ(list.out.rfind("/LIB: 280 blocks, ", 0), 0u) << list.out;
 }
 
