@@ -51,6 +51,10 @@ std::string reason(int code) { return std::strerror(code != 0 ? code : EIO); }
 }  // namespace
 
 bool write_png(const std::string& path, const Picture& picture, std::string& error) {
+  if (!png_can_hold(static_cast<std::uint64_t>(picture.width), static_cast<std::uint64_t>(picture.height))) {
+    error = "too large for a PNG";
+    return false;
+  }
   const std::string temp = unused_temporary_name(path);
   errno = 0;
   std::FILE* file = std::fopen(temp.c_str(), "wb");

@@ -112,6 +112,11 @@ bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes) {
 
 bool view_one(const Options& options, const std::string& input, std::FILE* out, std::FILE* err) {
   std::vector<std::uint8_t> bytes;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(input, ignored)) {
+    std::fprintf(err, "pelnor-view: %s: is a directory\n", input.c_str());
+    return false;
+  }
   if (!read_whole(input, bytes)) {
     std::fprintf(err, "pelnor-view: %s: cannot be read\n", input.c_str());
     return false;
@@ -119,6 +124,14 @@ bool view_one(const Options& options, const std::string& input, std::FILE* out, 
   const Rendering r = render_file(input, bytes);
   if (!r.ok) {
     std::fprintf(err, "pelnor-view: %s: %s\n", input.c_str(), r.error.c_str());
+    return false;
+  }
+  const std::uint64_t width = static_cast<std::uint64_t>(r.picture.width) * options.scale;
+  const std::uint64_t height = static_cast<std::uint64_t>(r.picture.height) * options.scale;
+  if (!png_can_hold(width, height)) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    std::fprintf(err, "pelnor-view: %s: too large to draw: %s pixels at scale %d, more than %s\n", input.c_str(),
+                 size.c_str(), options.scale, std::to_string(kLargestPictureBytes).c_str());
     return false;
   }
   const Picture picture = enlarge(r.picture, options.scale);

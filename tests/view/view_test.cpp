@@ -127,17 +127,34 @@ TEST_F(ViewTest, BadInputsAreRefusedAndTheOthersStillRendered) {
   write_file(tmp_ / "SHORT.RAG", Bytes{13, 52, 0xFF});
   write_file(tmp_ / "CUT.RAX", Bytes{13, 52, 0xFF, 0xFF, 0xC3});
   write_file(tmp_ / "ZERO.RAX", Bytes{13, 52, 0xC0, 0xFF});
-  const ProgramRun r = run_view(tmp_.path(), {"ODD", "SHORT.RAG", "CUT.RAX", "SET.A", "ZERO.RAX", "MISSING"});
+  fs::create_directory(tmp_ / "FOLDER.DAT");
+  const ProgramRun r =
+      run_view(tmp_.path(), {"ODD", "SHORT.RAG", "CUT.RAX", "SET.A", "ZERO.RAX", "MISSING", "FOLDER.DAT"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("pelnor-view: ODD: not a file of a known kind"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("pelnor-view: SHORT.RAG: not a hi-res bitmap"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("pelnor-view: CUT.RAX: damaged: the code ends in a count byte"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("pelnor-view: ZERO.RAX: damaged: the code holds a count byte of 0"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("pelnor-view: MISSING: cannot be read"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pelnor-view: FOLDER.DAT: is a directory"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(tmp_ / "SET.A.png"));
-  for (const char* bad : {"ODD.png", "SHORT.RAG.png", "CUT.RAX.png", "ZERO.RAX.png", "MISSING.png"}) {
+  for (const char* bad : {"ODD.png", "SHORT.RAG.png", "CUT.RAX.png", "ZERO.RAX.png", "MISSING.png", "FOLDER.DAT.png"}) {
     EXPECT_FALSE(fs::exists(tmp_ / bad)) << bad;
   }
+}
+
+// 1400 graphics make a contact sheet of 758 x 11731 pixels; at scale 8 that
+// is more than one PNG may hold, and refused before anything is drawn.
+TEST_F(ViewTest, APictureTooLargeToWriteIsRefused) {
+  write_file(tmp_ / "BIG.DAT", concat(random_library(1400, 7)));
+  const ProgramRun big = run_view(tmp_.path(), {"--scale", "8", "BIG.DAT"});
+  EXPECT_EQ(big.status, 1);
+  EXPECT_EQ(big.err, "pelnor-view: BIG.DAT: too large to draw: 6064 x 93848 pixels at scale 8, more than 536870912\n");
+  EXPECT_EQ(big.out, "");
+  EXPECT_FALSE(fs::exists(tmp_ / "BIG.DAT.png"));
+  const ProgramRun small = run_view(tmp_.path(), {"--scale", "1", "BIG.DAT"});
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(read_png((tmp_ / "BIG.DAT.png").string()).height, 11731);
 }
 
 TEST_F(ViewTest, UnwritableOutputLeavesNoPartialPicture) {
