@@ -14,12 +14,16 @@ constexpr int kLastYear = 2039;
 }  // namespace
 
 ProdosDate encode_date(Seconds when) {
+  // The range is checked on the time itself: a calendar year holds only
+  // 16 bits, and a year tens of thousands ahead would wrap into range.
+  using std::chrono::sys_days;
+  using std::chrono::year;
+  if (when < sys_days{year{kFirstYear} / 1 / 1} || when >= sys_days{year{kLastYear + 1} / 1 / 1}) return {};
   const auto day = std::chrono::floor<std::chrono::days>(when);
   const std::chrono::year_month_day ymd{day};
-  const int year = static_cast<int>(ymd.year());
-  if (year < kFirstYear || year > kLastYear) return {};
+  const int year_number = static_cast<int>(ymd.year());
   const std::chrono::hh_mm_ss clock{when - day};
-  const int short_year = year % 100;  // 1940-1999 -> 40-99, 2000-2039 -> 0-39
+  const int short_year = year_number % 100;  // 1940-1999 -> 40-99, 2000-2039 -> 0-39
   ProdosDate out;
   out.date = static_cast<std::uint16_t>(short_year << 9 | static_cast<unsigned>(ymd.month()) << 5 |
                                         static_cast<unsigned>(ymd.day()));

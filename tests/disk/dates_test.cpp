@@ -31,6 +31,7 @@ TEST(DiskDates, WordsAcrossTheHundredYears) {
       {at(2039, 12, 31, 23, 59), 0x4F9F, 0x173B},  // the last day there is
       {at(1939, 12, 31, 23, 59), 0, 0},            // before: no date
       {at(2040, 1, 1, 0, 0), 0, 0},                // after: no date
+      {sys_seconds{seconds{2'069'000'000'000}}, 0, 0},  // year 67534, not 1998 by a 16-bit wrap
   };
   for (const DateCase& c : cases) {
     const disk::ProdosDate got = disk::encode_date(c.when);
