@@ -69,6 +69,7 @@ TEST(DiskDates, SourceDateEpochMakesTheSameImageTwice) {
 }
 
 TEST(DiskDates, AFolderFileTakesItsModificationTime) {
+  const ScopedEnv no_epoch("SOURCE_DATE_EPOCH", "");  // as a package build may have set it
   TempDir dir;
   std::filesystem::create_directory(dir / "F");
   write_file(dir / "F" / "OLD", Bytes{1});
