@@ -27,11 +27,15 @@ bool names_itself_by_dots(const fs::path& path) {
   return name.empty() || name == "." || name == "..";
 }
 
-std::string folder_name(const fs::path& path) {
+// The folder under its own name: "." and ".." become its real path, so that
+// the volume takes the folder's name and the image NAME.po goes beside the
+// folder, not inside it where the next run would pack it too. Empty when
+// there is no such name (the root, or a path that cannot be resolved).
+fs::path named_folder(const fs::path& folder) {
+  if (!names_itself_by_dots(folder)) return folder;
   std::error_code error;
-  if (!names_itself_by_dots(path)) return path.filename().string();
-  const fs::path absolute = fs::weakly_canonical(path, error);
-  return error || absolute.filename().empty() ? std::string("DISK") : absolute.filename().string();
+  const fs::path real = fs::weakly_canonical(fs::absolute(folder, error), error);
+  return error || real.filename().empty() ? fs::path() : real;
 }
 
 }  // namespace
@@ -46,18 +50,9 @@ SourceLoad load_folder(const fs::path& argument, std::optional<Seconds> fixed_ti
   Source source;
   const fs::path folder = without_trailing_separator(argument);
   source.argument = argument.string();
-  source.base_name = folder_name(folder);
-  source.base_path = folder;
-  // "." or ".." as it stands would put the default image NAME.po inside the
-  // folder being packed, where the next run would pack it too; the image
-  // goes beside the folder, under its real name.
-  if (names_itself_by_dots(folder)) {
-    std::error_code error;
-    const fs::path real = fs::weakly_canonical(fs::absolute(folder, error), error);
-    if (!error && real.has_parent_path() && real.parent_path() != real) {
-      source.base_path = real.parent_path() / source.base_name;
-    }
-  }
+  const fs::path named = named_folder(folder);
+  source.base_name = named.empty() ? std::string("DISK") : named.filename().string();
+  source.base_path = named.empty() ? folder : named;
   source.time = fixed_time.value_or(host_modification_time(folder).value_or(Seconds{}));
   std::error_code error;
   std::vector<fs::path> names;

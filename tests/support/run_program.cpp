@@ -62,22 +62,23 @@ HANDLE capture_file() {
   return file;
 }
 
-// Starts the program. Under Wine a start has once failed for no reason of the
-// program's (one of the suite's starts, in a fresh prefix), so a failed start
-// is tried again a few times before it counts; the last error is kept.
-bool start_process(const std::wstring& application, std::wstring& command_line, const std::wstring& directory,
-                   STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
+// Starts the program; gives 0, or the error of the last failed start. Under
+// Wine a start has once failed for no reason of the program's (one of the
+// suite's starts, in a fresh prefix), so a failed start is tried again a few
+// times before it counts.
+DWORD start_process(const std::wstring& application, std::wstring& command_line, const std::wstring& directory,
+                    STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
   constexpr int kAttempts = 5;
+  DWORD error = 0;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (::CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                          directory.c_str(), &startup, &process)) {
-      return true;
+      return 0;
     }
-    const DWORD error = ::GetLastError();
+    error = ::GetLastError();
     if (attempt < kAttempts) ::Sleep(200 * attempt);
-    ::SetLastError(error);
   }
-  return false;
+  return error != 0 ? error : ERROR_GEN_FAILURE;  // a failure never reads as a start
 }
 
 // The captured stream read back as text, as a text-mode reader sees it: a
@@ -140,7 +141,8 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
   PROCESS_INFORMATION process{};
   ProgramRun run;
   std::string start_failure;
-  if (start_process(application, command_line, directory, startup, process)) {
+  const DWORD start_error = start_process(application, command_line, directory, startup, process);
+  if (start_error == 0) {
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (::GetExitCodeProcess(process.hProcess, &code)) run.status = static_cast<int>(code);
@@ -148,7 +150,7 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
     ::CloseHandle(process.hProcess);
   } else {
     run.status = 127;  // as a shell says of a program it cannot start
-    start_failure = "(not started: CreateProcessW failed with error " + std::to_string(::GetLastError()) + ")\n";
+    start_failure = "(not started: CreateProcessW failed with error " + std::to_string(start_error) + ")\n";
   }
   if (input != INVALID_HANDLE_VALUE) ::CloseHandle(input);
   if (stdout_path != nullptr) {
