@@ -8,6 +8,7 @@
 #include "disk/image_file.hpp"
 #include "disk/layout.hpp"
 #include "disk/source.hpp"
+#include "disk/volume_writer.hpp"
 
 namespace pelnor::disk {
 
@@ -39,11 +40,6 @@ fs::path named_folder(const fs::path& folder) {
 }
 
 }  // namespace
-
-std::string file_size_problem(std::uintmax_t size) {
-  if (size <= kMaxEof) return {};
-  return "too large for ProDOS (" + std::to_string(size) + " bytes; at most " + std::to_string(kMaxEof) + ")";
-}
 
 SourceLoad load_folder(const fs::path& argument, std::optional<Seconds> fixed_time) {
   SourceLoad load;

@@ -41,10 +41,6 @@ struct SourceLoad {
   std::vector<SourceFailure> failures;  // non-empty when source is empty
 };
 
-// The reason a file of `size` bytes cannot go onto a volume, or empty when
-// it can: a ProDOS EOF has three bytes.
-std::string file_size_problem(std::uintmax_t size);
-
 // Loads the SOURCE `argument`: an existing directory is a folder, anything
 // else a library. `now` dates a library's files; `fixed_time`, when given
 // (SOURCE_DATE_EPOCH), dates everything.

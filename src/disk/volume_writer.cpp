@@ -180,9 +180,8 @@ void write_bitmap(Layout& layout, std::uint32_t total) {
 std::string plan_problem(const VolumePlan& plan) {
   for (const PlannedDirectory& dir : plan.directories) {
     for (const PlannedFile& file : dir.files) {
-      if (file.bytes->size() <= kMaxEof) continue;
-      return dir.name + "/" + file.name + ": too large for ProDOS (" + std::to_string(file.bytes->size()) +
-             " bytes; at most " + std::to_string(kMaxEof) + ")";
+      const std::string problem = file_size_problem(file.bytes->size());
+      if (!problem.empty()) return dir.name + "/" + file.name + ": " + problem;
     }
   }
   if (plan.total_blocks > kMaxBlocks) {
@@ -196,6 +195,11 @@ std::string plan_problem(const VolumePlan& plan) {
 }
 
 }  // namespace
+
+std::string file_size_problem(std::uintmax_t size) {
+  if (size <= kMaxEof) return {};
+  return "too large for ProDOS (" + std::to_string(size) + " bytes; at most " + std::to_string(kMaxEof) + ")";
+}
 
 BuildResult build_volume(const VolumePlan& plan) {
   BuildResult result;

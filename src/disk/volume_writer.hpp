@@ -30,4 +30,8 @@ struct BuildResult {
 
 BuildResult build_volume(const VolumePlan& plan);
 
+// The reason a file of `size` bytes cannot go onto a volume, or empty when
+// it can: a ProDOS EOF has three bytes.
+std::string file_size_problem(std::uintmax_t size);
+
 }  // namespace pelnor::disk

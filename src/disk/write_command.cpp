@@ -45,17 +45,6 @@ Loaded load_all(const Options& options, Console& console, Seconds now, std::opti
       loaded.ok = false;
       continue;
     }
-    bool fits = true;
-    for (const SourceFile& file : load.source->files) {
-      const std::string problem = file_size_problem(file.bytes.size());
-      if (problem.empty()) continue;
-      console.fail(argument + "/" + file.name, problem);
-      fits = false;
-    }
-    if (!fits) {
-      loaded.ok = false;
-      continue;
-    }
     for (const std::string& name : load.source->left_out) console.say(argument + ": left out " + name + ", not a file");
     loaded.sources.push_back(std::move(*load.source));
   }
