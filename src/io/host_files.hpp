@@ -1,10 +1,19 @@
-// The host file system, as the converter needs it: the one place where the
-// programs call the platform. host_files_posix.cpp serves Linux, macOS and
-// the BSDs; host_files_windows.cpp serves Windows. Everything else in the
-// project goes through these functions (or the standard library).
+// The host file system: the one place where the programs call the
+// platform. host_files_posix.cpp serves Linux, macOS and the BSDs;
+// host_files_windows.cpp serves Windows. Everything else in the project
+// goes through these functions (or the standard library, for reading).
+//
+// The rule every program keeps, and this layer is built for: no run writes
+// over any of its inputs, through a link, onto a device, or over a file it
+// did not make (unless told to), and a failure never leaves less than there
+// was before. So a finished file is written whole to a temporary file made
+// exclusively beside its target (a name nothing had, never through a link)
+// and only then renamed into place; names are looked up without following a
+// final link; files are told apart by their identity on the disk, not by
+// the names that lead to them; and inputs are opened only when they are
+// regular files, so a FIFO or a device is refused instead of read forever.
 //
 // Files are plain descriptors. Inputs open read-only, outputs write-only,
-// created if absent and truncated if present, as ordinary read-write files;
 // both in binary mode, so bytes reach the disk exactly as built.
 #pragma once
 
@@ -12,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelnor {
 
@@ -87,5 +97,120 @@ int create_file_in(const HostFolder& folder, const char* name);
 
 // Removes a file of the folder; a failure is not reported.
 void remove_file_in(const HostFolder& folder, const char* name);
+
+// ---------------------------------------------------------------------------
+// What a name leads to, looked up without following a final link.
+
+enum class EntryKind : std::uint8_t { missing, regular, directory, link, fifo, device, other };
+
+struct EntryInfo {
+  EntryKind kind = EntryKind::missing;
+  FileIdentity identity;   // of the entry itself; a link's own, not its target's
+  std::uint64_t size = 0;  // a regular file's size in bytes
+};
+
+// "is a folder", "is a FIFO", "is a device", "is a symbolic link", ... for
+// messages about something that is not a regular file.
+constexpr std::string_view kind_text(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::missing: return "does not exist";
+    case EntryKind::regular: return "is a file";
+    case EntryKind::directory: return "is a folder";
+    case EntryKind::link: return "is a symbolic link";
+    case EntryKind::fifo: return "is a FIFO";
+    case EntryKind::device: return "is a device";
+    case EntryKind::other: break;
+  }
+  return "is not a regular file";
+}
+
+EntryInfo inspect_path(const std::string& path);
+EntryInfo inspect_in(const HostFolder& folder, const char* name);
+
+// The same, following links: what a program reading the path would get.
+EntryInfo inspect_target(const std::string& path);
+
+// An input opened for reading, or why it was not.
+struct OpenedInput {
+  int fd = -1;              // -1: not opened
+  EntryKind kind = EntryKind::missing;  // what the path led to
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  bool opened() const { return fd >= 0; }
+};
+
+// Opens a regular file for reading, following links to it; anything else (a
+// folder, a FIFO, a device) is refused without blocking on it, and fd is -1
+// with `kind` saying what was there. A regular file that cannot be opened
+// (no permission) also gives -1, with kind regular.
+OpenedInput open_regular_file(const std::string& path);
+
+// The same for the file `name` of a folder, never through a link: a link
+// there gives kind link and -1.
+OpenedInput open_regular_in(const HostFolder& folder, const char* name);
+
+// Writes all `size` bytes, resuming after partial writes.
+bool write_fully(int fd, const std::uint8_t* data, std::size_t size);
+
+// Makes the file `size` bytes long (zeros past what was written), so that a
+// long run of zeros at the end need not be written; false on failure.
+bool set_file_size(int fd, std::uint64_t size);
+
+// Why the last failed call of this layer failed, in the system's words
+// ("No space left on device").
+std::string last_host_error();
+
+// ---------------------------------------------------------------------------
+// Finished files: made exclusively, renamed into place.
+
+// Creates a new, empty file in the folder under a name nothing had, made
+// from `target` ("ART.po" gives "ART.po.tmp3f9a0c"): exclusively
+// (O_CREAT|O_EXCL|O_NOFOLLOW, CREATE_NEW), so it is never an existing file,
+// a link or a FIFO. Gives the descriptor and the name, or -1.
+int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name);
+
+// Renames the file `from` of the folder to `to`, replacing a regular file
+// there (a link there is replaced itself, never followed; a hard link of
+// `to` elsewhere keeps its old bytes). false on failure.
+bool rename_in(const HostFolder& folder, const char* from, const char* to);
+
+enum class Placed : std::uint8_t { done, exists, failed };
+
+// Gives `from` the name `to` only when nothing has that name: atomically
+// where the system allows (a hard link, then `from` removed), so no file
+// that appears meanwhile is replaced. Placed::exists leaves `from` as it was.
+Placed place_new_in(const HostFolder& folder, const char* from, const char* to);
+
+// ---------------------------------------------------------------------------
+// Folders, walked without following links.
+
+// Opens the folder `name` of `parent`; false when it is no folder, or a
+// link (even to a folder).
+bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& folder);
+
+// Makes the folder `name` in `parent`; false when something has the name
+// already or it cannot be made.
+bool make_folder_in(const HostFolder& parent, const char* name);
+
+// The identity of the folder held open.
+FileIdentity identify_folder(const HostFolder& folder);
+
+struct FolderEntry {
+  std::string name;
+  EntryKind kind = EntryKind::missing;  // links are not followed
+};
+
+// Every entry of the folder but "." and "..", in no particular order;
+// false when it cannot be listed.
+bool list_folder(const HostFolder& folder, std::vector<FolderEntry>& entries);
+
+// The bytes the file system holding the folder can still take; false when
+// the system cannot tell.
+bool free_space(const HostFolder& folder, std::uint64_t& bytes);
+
+// ---------------------------------------------------------------------------
+// For tests only: the failure no file system can be made to give on demand.
+// While set, a rename_in whose target is `name` fails as a full disk would.
+void fail_renames_onto(std::string_view name);
 
 }  // namespace pelnor

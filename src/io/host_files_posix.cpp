@@ -1,10 +1,16 @@
 // The host file system on POSIX systems: descriptors, openat() relative to a
 // folder held open, device and inode numbers for a folder's identity.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 
 #include "io/host_files.hpp"
 
@@ -111,5 +117,220 @@ int create_file_in(const HostFolder& folder, const char* name) {
 }
 
 void remove_file_in(const HostFolder& folder, const char* name) { ::unlinkat(folder.fd, name, 0); }
+
+namespace {
+
+EntryKind kind_of(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return EntryKind::regular;
+  if (S_ISDIR(info.st_mode)) return EntryKind::directory;
+  if (S_ISLNK(info.st_mode)) return EntryKind::link;
+  if (S_ISFIFO(info.st_mode)) return EntryKind::fifo;
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return EntryKind::device;
+  return EntryKind::other;
+}
+
+EntryInfo info_of(const struct stat& info) {
+  EntryInfo entry;
+  entry.kind = kind_of(info);
+  entry.identity = identity_of(info);
+  entry.size = entry.kind == EntryKind::regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+  return entry;
+}
+
+// O_NONBLOCK keeps the open itself from waiting for a FIFO's writer or a
+// device; once the descriptor is known to be a regular file it is cleared.
+OpenedInput finish_input(int fd) {
+  OpenedInput input;
+  if (fd < 0) {
+    input.kind = errno == ELOOP ? EntryKind::link : EntryKind::missing;
+    return input;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    ::close(fd);
+    return input;
+  }
+  const EntryInfo entry = info_of(info);
+  input.kind = entry.kind;
+  input.identity = entry.identity;
+  input.size = entry.size;
+  if (entry.kind != EntryKind::regular) {
+    ::close(fd);
+    errno = 0;
+    return input;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  input.fd = fd;
+  return input;
+}
+
+// A regular file that exists but cannot be opened (no permission) says so.
+OpenedInput refused_open(OpenedInput input, int error, const struct stat* info) {
+  if (info != nullptr) {
+    const EntryInfo entry = info_of(*info);
+    input.kind = entry.kind;
+    input.identity = entry.identity;
+  }
+  errno = error;
+  return input;
+}
+
+constexpr int kInputFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+std::atomic<unsigned long> temporary_count{0};
+
+// The test seam of fail_renames_onto.
+std::string& failing_rename_target() {
+  static std::string name;
+  return name;
+}
+
+bool rename_refused(const char* to) {
+  const std::string& failing = failing_rename_target();
+  if (failing.empty() || failing != to) return false;
+  errno = ENOSPC;
+  return true;
+}
+
+}  // namespace
+
+EntryInfo inspect_path(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0) return EntryInfo{};
+  return info_of(info);
+}
+
+EntryInfo inspect_in(const HostFolder& folder, const char* name) {
+  struct stat info;
+  if (::fstatat(folder.fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryInfo{};
+  return info_of(info);
+}
+
+EntryInfo inspect_target(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return EntryInfo{};
+  return info_of(info);
+}
+
+OpenedInput open_regular_file(const std::string& path) {
+  const int fd = retry_interrupted([&] { return ::open(path.c_str(), kInputFlags); });
+  if (fd >= 0) return finish_input(fd);
+  const int error = errno;
+  struct stat info;
+  return refused_open(OpenedInput{}, error, ::stat(path.c_str(), &info) == 0 ? &info : nullptr);
+}
+
+OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
+  const int fd = retry_interrupted([&] { return ::openat(folder.fd, name, kInputFlags | O_NOFOLLOW); });
+  if (fd >= 0) return finish_input(fd);
+  const int error = errno;
+  struct stat info;
+  const bool found = ::fstatat(folder.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return refused_open(OpenedInput{}, error, found ? &info : nullptr);
+}
+
+bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const long written = write_bytes(fd, data, size);
+    if (written < 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool set_file_size(int fd, std::uint64_t size) {
+  return retry_interrupted([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) == 0;
+}
+
+std::string last_host_error() { return std::strerror(errno != 0 ? errno : EIO); }
+
+int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Other runs may make temporaries beside the same target: the clock and
+    // the process mixed into a count keep the names apart, and O_EXCL makes
+    // sure a name that is taken after all is never used.
+    const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned long mix = tick ^ (++temporary_count * 0x9E3779B9UL) ^ (static_cast<unsigned long>(::getpid()) << 12);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".tmp%06lx", mix & 0xFFFFFFUL);
+    name.assign(target);
+    name += suffix;
+    const int fd = retry_interrupted([&] {
+      return ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool rename_in(const HostFolder& folder, const char* from, const char* to) {
+  if (rename_refused(to)) return false;
+  return ::renameat(folder.fd, from, folder.fd, to) == 0;
+}
+
+Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
+  if (rename_refused(to)) return Placed::failed;
+  if (::linkat(folder.fd, from, folder.fd, to, 0) == 0) {
+    ::unlinkat(folder.fd, from, 0);
+    return Placed::done;
+  }
+  if (errno == EEXIST) return Placed::exists;
+  // A file system without hard links (FAT, some network ones): looked up,
+  // then renamed. The gap between the two is the best such a system allows.
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
+    return Placed::failed;
+  }
+  struct stat info;
+  if (::fstatat(folder.fd, to, &info, AT_SYMLINK_NOFOLLOW) == 0) return Placed::exists;
+  return ::renameat(folder.fd, from, folder.fd, to) == 0 ? Placed::done : Placed::failed;
+}
+
+bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& folder) {
+  const int fd = retry_interrupted(
+      [&] { return ::openat(parent.fd, name, kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return false;
+  folder.fd = fd;
+  folder.path = parent.path;
+  if (!folder.path.empty() && folder.path.back() != '/') folder.path += '/';
+  folder.path += name;
+  return true;
+}
+
+bool make_folder_in(const HostFolder& parent, const char* name) { return ::mkdirat(parent.fd, name, 0777) == 0; }
+
+FileIdentity identify_folder(const HostFolder& folder) { return identify_open_file(folder.fd); }
+
+bool list_folder(const HostFolder& folder, std::vector<FolderEntry>& entries) {
+  const int fd = retry_interrupted([&] { return ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return false;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    entries.push_back({name, inspect_in(folder, name).kind});
+    errno = 0;
+  }
+  const bool complete = errno == 0;
+  ::closedir(listing);
+  return complete;
+}
+
+bool free_space(const HostFolder& folder, std::uint64_t& bytes) {
+  struct statvfs info;
+  if (::fstatvfs(folder.fd, &info) != 0) return false;
+  bytes = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+  return true;
+}
+
+void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }
 
 }  // namespace pelnor

@@ -13,8 +13,13 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 #include "io/host_files.hpp"
 
@@ -157,5 +162,254 @@ int create_file_in(const HostFolder& folder, const char* name) {
 void remove_file_in(const HostFolder& folder, const char* name) {
   ::_unlink(path_in(folder, name).c_str());
 }
+
+namespace {
+
+// The reason of the last failure: Win32 calls leave a code for
+// GetLastError, the C runtime's an errno.
+std::string& last_error_text() {
+  static std::string text;
+  return text;
+}
+
+void note_runtime_error() { last_error_text() = std::strerror(errno != 0 ? errno : EIO); }
+
+void note_system_error() {
+  const DWORD code = ::GetLastError();
+  char buffer[256];
+  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  buffer, sizeof buffer, nullptr);
+  while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == '.')) {
+    --length;
+  }
+  last_error_text() = length > 0 ? std::string(buffer, length) : "error " + std::to_string(code);
+}
+
+// The last component of a path, for the device-name check.
+std::string_view last_component(std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && !is_path_separator(path[start - 1])) --start;
+  return path.substr(start);
+}
+
+EntryKind kind_of_attributes(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::directory;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::device;
+  return EntryKind::regular;
+}
+
+// `follow`: what a reader of the path gets (a link's target); otherwise the
+// entry itself.
+EntryInfo inspect(const std::string& path, bool follow) {
+  EntryInfo entry;
+  if (is_device_name(last_component(path))) {
+    entry.kind = EntryKind::device;
+    return entry;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == 0) return entry;
+  entry.kind = kind_of_attributes(data.dwFileAttributes);
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    entry.identity = identify_handle(handle);
+    if (follow) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (::GetFileInformationByHandle(handle, &info) != 0) entry.kind = kind_of_attributes(info.dwFileAttributes);
+    }
+    ::CloseHandle(handle);
+  }
+  if (entry.kind == EntryKind::regular) {
+    entry.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  }
+  return entry;
+}
+
+// Opens `path` for reading when it is a regular file (a disk file, not a
+// pipe or a console); `no_links` refuses a link itself.
+OpenedInput open_regular(const std::string& path, bool no_links) {
+  OpenedInput input;
+  const EntryInfo entry = inspect(path, !no_links);
+  input.kind = entry.kind;
+  input.identity = entry.identity;
+  input.size = entry.size;
+  if (entry.kind == EntryKind::missing) {
+    last_error_text() = std::strerror(ENOENT);
+    return input;
+  }
+  if (entry.kind != EntryKind::regular) {
+    last_error_text() = std::string(kind_text(entry.kind));
+    return input;
+  }
+  const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (fd < 0) {
+    note_runtime_error();
+    return input;
+  }
+  const intptr_t handle = ::_get_osfhandle(fd);
+  const DWORD type = handle == -1 ? FILE_TYPE_UNKNOWN : ::GetFileType(reinterpret_cast<HANDLE>(handle));
+  if (type != FILE_TYPE_DISK) {
+    input.kind = type == FILE_TYPE_PIPE ? EntryKind::fifo : EntryKind::device;
+    ::_close(fd);
+    return input;
+  }
+  input.fd = fd;
+  return input;
+}
+
+std::atomic<unsigned long> temporary_count{0};
+
+std::string& failing_rename_target() {
+  static std::string name;
+  return name;
+}
+
+bool rename_refused(const char* to) {
+  const std::string& failing = failing_rename_target();
+  if (failing.empty() || failing != to) return false;
+  last_error_text() = "There is not enough space on the disk";
+  return true;
+}
+
+}  // namespace
+
+EntryInfo inspect_path(const std::string& path) { return inspect(path, false); }
+
+EntryInfo inspect_in(const HostFolder& folder, const char* name) {
+  if (is_device_name(name)) return EntryInfo{EntryKind::device, {}, 0};
+  return inspect(path_in(folder, name), false);
+}
+
+EntryInfo inspect_target(const std::string& path) { return inspect(path, true); }
+
+OpenedInput open_regular_file(const std::string& path) { return open_regular(path, false); }
+
+OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
+  if (is_device_name(name)) return OpenedInput{-1, EntryKind::device, {}, 0};
+  return open_regular(path_in(folder, name), true);
+}
+
+bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const long written = write_bytes(fd, data, size);
+    if (written < 0) {
+      note_runtime_error();
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool set_file_size(int fd, std::uint64_t size) {
+  if (::_chsize_s(fd, static_cast<__int64>(size)) == 0) return true;
+  note_runtime_error();
+  return false;
+}
+
+std::string last_host_error() {
+  return last_error_text().empty() ? std::string("input/output error") : last_error_text();
+}
+
+int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const unsigned long mix =
+        tick ^ (++temporary_count * 0x9E3779B9UL) ^ (static_cast<unsigned long>(::GetCurrentProcessId()) << 12);
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".tmp%06lx", mix & 0xFFFFFFUL);
+    name.assign(target);
+    name += suffix;
+    // CREATE_NEW fails on any existing name, a link included.
+    const HANDLE handle = ::CreateFileA(path_in(folder, name.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+      if (fd >= 0) return fd;
+      ::CloseHandle(handle);
+      note_runtime_error();
+      return -1;
+    }
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      note_system_error();
+      return -1;
+    }
+  }
+  last_error_text() = "no unused temporary name";
+  return -1;
+}
+
+bool rename_in(const HostFolder& folder, const char* from, const char* to) {
+  if (rename_refused(to)) return false;
+  const std::string source = path_in(folder, from);
+  const std::string& target = path_in(folder, to);
+  if (::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  note_system_error();
+  return false;
+}
+
+Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
+  if (rename_refused(to)) return Placed::failed;
+  if (is_device_name(to)) return Placed::exists;
+  const std::string source = path_in(folder, from);
+  const std::string& target = path_in(folder, to);
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (::MoveFileExA(source.c_str(), target.c_str(), 0) != 0) return Placed::done;
+  const DWORD code = ::GetLastError();
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return Placed::exists;
+  note_system_error();
+  return Placed::failed;
+}
+
+bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& folder) {
+  if (is_device_name(name)) return false;
+  const std::string& path = path_in(parent, name);
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || kind_of_attributes(attributes) != EntryKind::directory) return false;
+  folder.fd = -1;
+  folder.path = path;
+  return true;
+}
+
+bool make_folder_in(const HostFolder& parent, const char* name) {
+  if (is_device_name(name)) return false;
+  if (::CreateDirectoryA(path_in(parent, name).c_str(), nullptr) != 0) return true;
+  note_system_error();
+  return false;
+}
+
+FileIdentity identify_folder(const HostFolder& folder) { return identify_path(folder.path); }
+
+bool list_folder(const HostFolder& folder, std::vector<FolderEntry>& entries) {
+  WIN32_FIND_DATAA found;
+  const HANDLE search = ::FindFirstFileA(path_in(folder, "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    note_system_error();
+    return false;
+  }
+  do {
+    const std::string_view name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), kind_of_attributes(found.dwFileAttributes)});
+  } while (::FindNextFileA(search, &found) != 0);
+  const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+  ::FindClose(search);
+  return complete;
+}
+
+bool free_space(const HostFolder& folder, std::uint64_t& bytes) {
+  std::string path = folder.path;
+  if (!path.empty() && !is_path_separator(path.back())) path += '\\';
+  ULARGE_INTEGER available;
+  if (::GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr) == 0) return false;
+  bytes = available.QuadPart;
+  return true;
+}
+
+void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }
 
 }  // namespace pelnor
