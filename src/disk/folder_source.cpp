@@ -1,11 +1,14 @@
 // A converted folder on the host: its regular files in byte order of their
 // names, each read whole in binary mode. Anything else in it (a directory, a
-// device) is named as left out; the converter never makes such entries.
+// device, a symbolic link even to a file) is named as left out; the
+// converter never makes such entries, and a link could lead anywhere. Each
+// file is opened without following a link, so one swapped in after the
+// listing is refused too.
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "disk/image_file.hpp"
+#include "disk/host_read.hpp"
 #include "disk/layout.hpp"
 #include "disk/source.hpp"
 #include "disk/volume_writer.hpp"
@@ -63,27 +66,21 @@ SourceLoad load_folder(const fs::path& argument, std::optional<Seconds> fixed_ti
     return a.filename().string() < b.filename().string();
   });
   for (const fs::path& path : names) {
-    if (!fs::is_regular_file(path, error)) {
+    if (!fs::is_regular_file(fs::symlink_status(path, error))) {
       source.left_out.push_back(path.filename().string());
       continue;
     }
-    // Sized before it is read, so that no huge file is taken into memory,
-    // and again after, in case it grew meanwhile.
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!error && size > kMaxEof) {
-      load.failures.push_back({path.string(), file_size_problem(size)});
+    HostRead read = read_regular_path(path, kMaxEof, "a ProDOS file holds");
+    if (read.too_large) {
+      load.failures.push_back({path.string(), file_size_problem(read.size)});
       continue;
     }
-    std::string problem;
-    SourceFile file{path.filename().string(), read_host_file(path, problem), {}};
-    if (!problem.empty()) {
-      load.failures.push_back({{}, path.filename().string() + " " + problem});
+    if (!read.problem.empty()) {
+      load.failures.push_back({{}, path.filename().string() + " " + read.problem});
       continue;
     }
-    if (file.bytes.size() > kMaxEof) {
-      load.failures.push_back({path.string(), file_size_problem(file.bytes.size())});
-      continue;
-    }
+    source.inputs.push_back(read.identity);
+    SourceFile file{path.filename().string(), std::move(read.bytes), {}};
     file.time = fixed_time.value_or(host_modification_time(path).value_or(source.time));
     source.files.push_back(std::move(file));
   }

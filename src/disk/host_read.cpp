@@ -27,6 +27,8 @@ HostRead read_opened(const OpenedInput& input, std::uint64_t limit, std::string_
   if (input.size > limit) {
     close_file(input.fd);
     read.problem = too_big(input.size, limit, limit_text);
+    read.too_large = true;
+    read.size = input.size;
     return read;
   }
   read.bytes.resize(static_cast<std::size_t>(input.size) + 1);
@@ -45,7 +47,11 @@ HostRead read_opened(const OpenedInput& input, std::uint64_t limit, std::string_
     have += static_cast<std::size_t>(got);
   }
   close_file(input.fd);
-  if (read.problem.empty() && have > limit) read.problem = too_big(have, limit, limit_text);
+  if (read.problem.empty() && have > limit) {
+    read.problem = too_big(have, limit, limit_text);
+    read.too_large = true;
+    read.size = have;
+  }
   read.bytes.resize(read.problem.empty() ? have : 0);
   return read;
 }
@@ -58,9 +64,8 @@ HostRead read_regular_file(const std::string& path, std::uint64_t limit, std::st
   return read_opened(input, limit, limit_text);
 }
 
-HostRead read_regular_in(const HostFolder& folder, const char* name, std::uint64_t limit,
-                         std::string_view limit_text) {
-  const OpenedInput input = open_regular_in(folder, name);
+HostRead read_regular_path(const std::filesystem::path& path, std::uint64_t limit, std::string_view limit_text) {
+  const OpenedInput input = open_regular_path(path);
   if (!input.opened()) return HostRead{{}, refusal(input), input.identity};
   return read_opened(input, limit, limit_text);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "disk/bytes.hpp"
@@ -16,6 +17,8 @@ struct HostRead {
   Bytes bytes;
   std::string problem;  // non-empty: nothing usable was read, and why ("is a FIFO")
   FileIdentity identity;  // of the file read, when it could be opened
+  bool too_large = false;  // refused for its size, `size` bytes or more
+  std::uint64_t size = 0;
 };
 
 // Reads the file `path` leads to (through a link, if it is one). A file of
@@ -23,8 +26,7 @@ struct HostRead {
 // caller words what the limit is in `limit_text` ("the largest image").
 HostRead read_regular_file(const std::string& path, std::uint64_t limit, std::string_view limit_text);
 
-// The same for the file `name` of a folder, never through a link.
-HostRead read_regular_in(const HostFolder& folder, const char* name, std::uint64_t limit,
-                         std::string_view limit_text);
+// The same for a path from a folder listing, never through a final link.
+HostRead read_regular_path(const std::filesystem::path& path, std::uint64_t limit, std::string_view limit_text);
 
 }  // namespace pelnor::disk

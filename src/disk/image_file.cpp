@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "disk/layout.hpp"
 
@@ -23,31 +22,37 @@ constexpr std::size_t kDataLength = 0x1C;
 constexpr std::uint32_t kProdosOrder = 1;
 }  // namespace two_img
 
-std::string system_reason(const std::error_code& error) { return error.message(); }
-
-// Writes the bytes, then leaves the volume's unused tail as a hole where the
-// file system allows: seeking past the end and writing the last byte.
-bool write_contents(std::ofstream& out, const VolumeImage& image, Container container) {
-  std::size_t total = static_cast<std::size_t>(image.total_blocks) * kBlockSize;
+// Writes the bytes, then makes the file its whole size: the volume's unused
+// tail is zeros, left as a hole where the file system allows.
+bool write_contents(int fd, const VolumeImage& image, Container container) {
+  std::uint64_t total = std::uint64_t{image.total_blocks} * kBlockSize;
   if (container == Container::two_img) {
     const Bytes header = two_img_header(image.total_blocks);
-    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    if (!write_fully(fd, header.data(), header.size())) return false;
     total += header.size();
   }
-  out.write(reinterpret_cast<const char*>(image.blocks.data()), static_cast<std::streamsize>(image.blocks.size()));
-  const auto written = static_cast<std::size_t>(out.tellp());
-  if (out && written < total) {
-    out.seekp(static_cast<std::streamoff>(total - 1));
-    out.put('\0');
-  }
-  out.flush();
-  return static_cast<bool>(out);
+  return write_fully(fd, image.blocks.data(), image.blocks.size()) && set_file_size(fd, total);
 }
 
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-  std::filesystem::path temp = target;
-  temp += ".partial";
-  return temp;
+bool is_input(const FileIdentity& identity, const Inputs& inputs) {
+  return identity.known && std::find(inputs.begin(), inputs.end(), identity) != inputs.end();
+}
+
+std::filesystem::path folder_part(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+}
+
+// The reason a regular file or anything else at the target may not be replaced.
+std::string occupant_problem(const EntryInfo& there, const Inputs& inputs) {
+  switch (there.kind) {
+    case EntryKind::missing: return {};
+    case EntryKind::regular:
+      return is_input(there.identity, inputs) ? "is one of the files this run reads; give the image another name"
+                                              : std::string();
+    case EntryKind::directory: return "is a folder, not an image file";
+    case EntryKind::link: return "is a symbolic link; name the image file itself";
+    default: return std::string(kind_text(there.kind)) + ", not an image file";
+  }
 }
 
 }  // namespace
@@ -74,84 +79,106 @@ Bytes two_img_header(std::uint32_t total_blocks) {
   return h;
 }
 
-std::string write_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container) {
-  std::string problem = stage_image_file(path, image, container);
-  if (problem.empty()) problem = place_image_file(path);
-  return problem;
-}
-
-std::string stage_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container) {
-  const std::filesystem::path temp = temporary_beside(path);
-  bool written = false;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return "cannot create " + temp.string();
-    written = write_contents(out, image, container);
-    out.close();
-    written = written && !out.fail();
+std::string image_target_problem(const std::filesystem::path& path, const Inputs& inputs, std::string& what) {
+  what = path.string();
+  const std::filesystem::path folder = folder_part(path);
+  const EntryInfo holder = inspect_target(folder.string());
+  if (holder.kind != EntryKind::directory) {
+    what = folder.string();
+    return holder.kind == EntryKind::missing ? "no such folder" : std::string(kind_text(holder.kind)) + ", not a folder";
   }
-  if (!written) {
-    discard_image_file(path);
-    return "cannot write the image (disk full?)";
+  return occupant_problem(inspect_path(path.string()), inputs);
+}
+
+StagedImage::~StagedImage() {
+  discard();
+  close_folder(folder_);
+}
+
+StagedImage::StagedImage(StagedImage&& other) noexcept
+    : path_(std::move(other.path_)), folder_(std::move(other.folder_)), temporary_(std::move(other.temporary_)) {
+  other.folder_ = HostFolder{};
+  other.temporary_.clear();
+}
+
+std::string StagedImage::stage(const VolumeImage& image, Container container) {
+  discard();
+  if (!folder_.is_open() && !open_folder_path(folder_part(path_), folder_)) {
+    return "cannot open its folder: " + last_host_error();
   }
-  return {};
-}
-
-std::string place_image_file(const std::filesystem::path& path) {
-  const std::filesystem::path temp = temporary_beside(path);
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    discard_image_file(path);
-    return "cannot rename the finished image into place: " + system_reason(error);
+  const int fd = create_temporary_in(folder_, path_.filename().string(), temporary_);
+  if (fd < 0) {
+    temporary_.clear();
+    return "cannot create a temporary file beside it: " + last_host_error();
   }
-  return {};
+  const bool written = write_contents(fd, image, container);
+  const std::string reason = written ? std::string() : last_host_error();
+  if (close_file(fd) && written) return {};
+  discard();
+  return "cannot write the image: " + (reason.empty() ? last_host_error() : reason);
 }
 
-void discard_image_file(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(temporary_beside(path), ignored);
-}
-
-std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& failed) {
-  std::size_t staged = 0;  // volumes[0, staged) have their temporary files
-  std::size_t placed = 0;  // volumes[0, placed) are in place
-  const auto fail = [&](std::size_t at, std::string problem) {
-    failed = volumes[at].path.string();
-    std::error_code ignored;
-    for (std::size_t i = 0; i < placed; ++i) std::filesystem::remove(volumes[i].path, ignored);
-    for (std::size_t i = placed; i < staged; ++i) discard_image_file(volumes[i].path);
+std::string StagedImage::place(const Inputs& inputs) {
+  const std::string name = path_.filename().string();
+  // Looked at again just before: the name may have been taken meanwhile.
+  std::string problem = occupant_problem(inspect_in(folder_, name.c_str()), inputs);
+  if (problem.empty() && !rename_in(folder_, temporary_.c_str(), name.c_str())) {
+    problem = "cannot rename the finished image into place: " + last_host_error();
+  }
+  if (!problem.empty()) {
+    discard();
     return problem;
-  };
-  for (; staged < volumes.size(); ++staged) {
-    VolumeFile& volume = volumes[staged];
-    const BuildResult built = build_volume(*volume.plan);
-    volume.needed = built.needed;
-    if (!built.built) return fail(staged, built.problem.empty() ? "the volume cannot be laid out" : built.problem);
-    std::string problem = stage_image_file(volume.path, built.image, container_for(volume.path.string()));
-    if (!problem.empty()) return fail(staged, problem);
   }
-  // A folder in an image's place would refuse the rename: found before any image is placed.
+  temporary_.clear();
+  return {};
+}
+
+void StagedImage::discard() {
+  if (temporary_.empty()) return;
+  remove_file_in(folder_, temporary_.c_str());
+  temporary_.clear();
+}
+
+SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs) {
+  SetWrite result;
+  const auto fail = [&](std::size_t at, std::string problem) {
+    result.failed = volumes[at].path.string();
+    result.problem = std::move(problem);
+    return result;
+  };
   for (std::size_t i = 0; i < volumes.size(); ++i) {
-    std::error_code error;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(volumes[i].path, error))) {
-      return fail(i, "cannot rename the finished image into place: " +
-                         system_reason(std::make_error_code(std::errc::is_a_directory)));
+    std::string what;
+    std::string problem = image_target_problem(volumes[i].path, inputs, what);
+    if (!problem.empty()) {
+      result.failed = what;
+      result.problem = std::move(problem);
+      return result;
     }
   }
-  for (; placed < volumes.size(); ++placed) {
-    std::string problem = place_image_file(volumes[placed].path);  // its temporary is gone either way
-    if (!problem.empty()) return fail(placed, problem);  // the set is whole or not at all
+  std::vector<StagedImage> staged;
+  staged.reserve(volumes.size());
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    VolumeFile& volume = volumes[i];
+    const BuildResult built = build_volume(*volume.plan);
+    volume.needed = built.needed;
+    if (!built.built) return fail(i, built.problem.empty() ? "the volume cannot be laid out" : built.problem);
+    staged.emplace_back(volume.path);
+    std::string problem = staged.back().stage(built.image, container_for(volume.path.string()));
+    if (!problem.empty()) return fail(i, problem);  // every temporary goes with `staged`
   }
-  return {};
+  for (; result.placed < volumes.size(); ++result.placed) {
+    std::string problem = staged[result.placed].place(inputs);
+    if (!problem.empty()) return fail(result.placed, problem);
+  }
+  return result;
 }
 
-std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed) {
+std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed,
+                              const Inputs& inputs) {
   std::vector<VolumeFile> volumes{{path, &plan, 0}};
-  std::string failed;
-  const std::string problem = write_volume_set(volumes, failed);
+  const SetWrite written = write_volume_set(volumes, inputs);
   needed = volumes.front().needed;
-  return problem;
+  return written.problem;
 }
 
 BlockSpan locate_blocks(const Bytes& file) {

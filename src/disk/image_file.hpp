@@ -1,8 +1,9 @@
 // Image files on the host. A ".po" (or ".hdv") file is the volume's blocks in
 // order and nothing else; a ".2mg" file puts a 64-byte 2IMG header before
 // the same blocks (format 1, ProDOS order). Writing goes to a temporary file
-// beside the image that is renamed into place once complete, so a failed
-// write never leaves a partial image behind.
+// made exclusively beside the image and renamed into place once complete, so
+// a failed write never leaves a partial image behind, and never goes through
+// a link or over one of the run's inputs.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include "disk/bytes.hpp"
 #include "disk/volume_writer.hpp"
+#include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
@@ -27,15 +29,44 @@ Container container_for(std::string_view path);
 // The 64-byte header for a volume of `total_blocks`.
 Bytes two_img_header(std::uint32_t total_blocks);
 
-// Writes the image; gives an empty string on success, else the reason.
-std::string write_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container);
+// The files the run reads (a library's data and name files, every file of
+// a folder SOURCE, an image being read): no image is ever written over one
+// of them, whatever name leads there.
+using Inputs = std::vector<FileIdentity>;
 
-// The two halves of write_image_file: the whole image into `path`.partial,
-// then that renamed into place. On failure the temporary file is removed.
-std::string stage_image_file(const std::filesystem::path& path, const VolumeImage& image, Container container);
-std::string place_image_file(const std::filesystem::path& path);
-// Removes `path`.partial, if there is one.
-void discard_image_file(const std::filesystem::path& path);
+// Why nothing may be written at `path`, or an empty reason when an image may
+// go there: the folder must exist, and the name must be free or a regular
+// file that is none of the inputs (a folder, a FIFO, a device or a link
+// there is never replaced). `what` gets what the reason is about.
+std::string image_target_problem(const std::filesystem::path& path, const Inputs& inputs, std::string& what);
+
+// An image on its way into place: written whole to a temporary file made
+// exclusively beside its target, then renamed over it.
+class StagedImage {
+ public:
+  explicit StagedImage(std::filesystem::path path) : path_(std::move(path)) {}
+  ~StagedImage();
+  StagedImage(const StagedImage&) = delete;
+  StagedImage& operator=(const StagedImage&) = delete;
+  StagedImage(StagedImage&& other) noexcept;
+  StagedImage& operator=(StagedImage&&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes the temporary file; gives an empty string, else the reason (and
+  // no temporary file is left).
+  std::string stage(const VolumeImage& image, Container container);
+  // Renames the temporary file over the target, once more checked against
+  // the inputs; gives an empty string, else the reason (the target is left
+  // as it was, the temporary file removed).
+  std::string place(const Inputs& inputs);
+  // Removes the temporary file, if there is one.
+  void discard();
+
+ private:
+  std::filesystem::path path_;
+  HostFolder folder_;
+  std::string temporary_;  // its name in folder_; empty: none
+};
 
 struct VolumeFile {
   std::filesystem::path path;  // its container by the name
@@ -43,15 +74,28 @@ struct VolumeFile {
   std::uint32_t needed = 0;  // the blocks it uses, once laid out
 };
 
+struct SetWrite {
+  std::string problem;  // empty: every volume is in place
+  std::string failed;   // the image the problem concerns
+  std::size_t placed = 0;  // volumes[0, placed) are in place (all of them on success)
+};
+
 // Writes volumes as one set: each is laid out and written to its temporary
-// file in turn, and only when all are complete are they renamed into place.
-// On any failure every temporary is removed and no image of the set is left;
-// gives the reason, with the image it concerns in `failed`.
-std::string write_volume_set(std::vector<VolumeFile>& volumes, std::string& failed);
+// file in turn, and only when all are complete are they renamed into place,
+// in order. A failure before the first rename leaves no image of the set and
+// every earlier file as it was. A rename that fails stops there: the volumes
+// already renamed stay (their earlier files are gone, replaced), and every
+// file not yet replaced is left exactly as it was; `placed` says how far it
+// got. Nothing is ever removed that this run did not make.
+SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs);
 
 // A set of one: gives an empty string on success, else the reason (a plan
 // that cannot be laid out writes nothing). `needed` gets the blocks used.
-std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed);
+std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed,
+                              const Inputs& inputs = {});
+
+// Reads a whole host file; gives the reason in `problem` when it cannot.
+Bytes read_host_file(const std::filesystem::path& path, std::string& problem);
 
 // Where the blocks lie in an image file's bytes.
 struct BlockSpan {
@@ -64,7 +108,5 @@ struct BlockSpan {
 // any other is taken as bare blocks.
 BlockSpan locate_blocks(const Bytes& file);
 
-// Reads a whole host file; gives the reason in `problem` when it cannot.
-Bytes read_host_file(const std::filesystem::path& path, std::string& problem);
 
 }  // namespace pelnor::disk

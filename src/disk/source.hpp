@@ -1,6 +1,8 @@
 // A SOURCE: the files one subdirectory of the volume is made from. A
-// converted folder gives its regular files, by name; a library is converted
-// in memory and gives the converter's files in the order it makes them.
+// converted folder gives its regular files, by name (links in it are left
+// out); a library is converted in memory and gives the converter's files in
+// the order it makes them. Either way, the identities of the host files read
+// are kept, so that nothing is ever written over them.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "disk/bytes.hpp"
 #include "disk/prodos_date.hpp"
+#include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
@@ -27,6 +30,7 @@ struct Source {
   Seconds time;           // the folder's modification time, or the run's start
   std::vector<SourceFile> files;
   std::vector<std::string> left_out;  // folder entries that are not regular files
+  std::vector<FileIdentity> inputs;   // every host file read for it
 };
 
 // One reason a SOURCE cannot be used, and what it is about: a file of the

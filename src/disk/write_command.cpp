@@ -72,9 +72,9 @@ void say_written(Console& console, const std::string& path, const VolumePlan& pl
               " used, " + std::to_string(plan.total_blocks - needed) + " free");
 }
 
-bool write_one(Console& console, const std::filesystem::path& path, const VolumePlan& plan) {
+bool write_one(Console& console, const std::filesystem::path& path, const VolumePlan& plan, const Inputs& inputs) {
   std::uint32_t needed = 0;
-  const std::string problem = write_volume_file(path, plan, needed);
+  const std::string problem = write_volume_file(path, plan, needed, inputs);
   if (!problem.empty()) {
     console.fail(path.string(), problem);
     return false;
@@ -83,7 +83,8 @@ bool write_one(Console& console, const std::filesystem::path& path, const Volume
   return true;
 }
 
-int write_single(const Options& options, Console& console, VolumePlan plan, const std::filesystem::path& path) {
+int write_single(const Options& options, Console& console, VolumePlan plan, const std::filesystem::path& path,
+                 const Inputs& inputs) {
   const std::vector<std::uint32_t> sizes =
       options.blocks ? std::vector<std::uint32_t>{*options.blocks}
                      : std::vector<std::uint32_t>(kAutoSizes.begin(), kAutoSizes.end());
@@ -101,7 +102,7 @@ int write_single(const Options& options, Console& console, VolumePlan plan, cons
   for (const PlannedDirectory& dir : plan.directories) {
     console.say("/" + plan.name + "/" + dir.name + ": " + std::to_string(dir.files.size()) + " files");
   }
-  return write_one(console, path, plan) ? 0 : 1;
+  return write_one(console, path, plan, inputs) ? 0 : 1;
 }
 
 void say_contents(Console& console, const std::string& path, const VolumePlan& plan) {
@@ -112,10 +113,24 @@ void say_contents(Console& console, const std::string& path, const VolumePlan& p
   }
 }
 
+// A rename that failed part of the way through the set: the volumes before
+// it are in place (and complete), the rest were not written over.
+void say_partial_set(Console& console, const std::vector<VolumeFile>& volumes, std::size_t placed) {
+  if (placed == 0) return;
+  std::string landed;
+  for (std::size_t i = 0; i < placed; ++i) landed += (i == 0 ? "" : ", ") + volumes[i].path.string();
+  std::string kept;
+  for (std::size_t i = placed; i < volumes.size(); ++i) kept += (i == placed ? "" : ", ") + volumes[i].path.string();
+  console.fail(volumes[placed].path.string(), "the set is incomplete: " + landed + (placed == 1 ? " is" : " are") +
+                                                  " in place and new; " + kept +
+                                                  " not written, any earlier file of that name left as it was");
+}
+
 // Every volume is written before any is put in place, so a failure leaves
 // none of them. Images NAME.k.po numbered past this set, from an earlier
 // run that made more volumes, are left alone, and named as not of this set.
-int write_split(const Options& options, Console& console, const VolumePlan& whole, const std::filesystem::path& path) {
+int write_split(const Options& options, Console& console, const VolumePlan& whole, const std::filesystem::path& path,
+                const Inputs& inputs) {
   const SplitResult split = split_volumes(whole.directories, *options.blocks, whole.name, whole.created);
   if (!split.error.empty()) {
     console.fail(path.string(), split.error);
@@ -125,10 +140,10 @@ int write_split(const Options& options, Console& console, const VolumePlan& whol
   for (std::size_t k = 0; k < split.volumes.size(); ++k) {
     volumes.push_back({numbered_path(path, k + 1), &split.volumes[k], 0});
   }
-  std::string failed;
-  const std::string problem = write_volume_set(volumes, failed);
-  if (!problem.empty()) {
-    console.fail(failed, problem);
+  const SetWrite written = write_volume_set(volumes, inputs);
+  if (!written.problem.empty()) {
+    console.fail(written.failed, written.problem);
+    say_partial_set(console, volumes, written.placed);
     return 1;
   }
   for (const VolumeFile& volume : volumes) {
@@ -158,6 +173,16 @@ int run_write(const Options& options, Console& console) {
   if (!loaded.ok) return 1;
   std::filesystem::path path(options.output);
   if (options.output.empty()) (path = loaded.sources.front().base_path) += ".po";
+  Inputs inputs;
+  for (const Source& source : loaded.sources) inputs.insert(inputs.end(), source.inputs.begin(), source.inputs.end());
+  // The image's place is looked at before anything is said or written; each
+  // volume of a split set is looked at again before its images are written.
+  std::string what;
+  if (const std::string problem = image_target_problem(path, inputs, what);
+      !problem.empty() && (!options.split || what != path.string())) {
+    console.fail(what, problem);
+    return 1;
+  }
   if (loaded.sources.size() > kVolumeDirEntries) {
     console.fail(path.string(), "a volume directory holds " + std::to_string(kVolumeDirEntries) + " SOURCEs, not " +
                            std::to_string(loaded.sources.size()));
@@ -169,7 +194,8 @@ int run_write(const Options& options, Console& console) {
   plan.name = volume_name(options, loaded.sources, console);
   plan.created = encode_date(fixed.value_or(now));
   plan.directories = std::move(planned.directories);
-  return options.split ? write_split(options, console, plan, path) : write_single(options, console, std::move(plan), path);
+  return options.split ? write_split(options, console, plan, path, inputs)
+                       : write_single(options, console, std::move(plan), path, inputs);
 }
 
 }  // namespace pelnor::disk

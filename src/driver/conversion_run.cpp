@@ -247,6 +247,7 @@ MemoryConversion convert_into_memory(std::string_view argument, MemoryFolder& fo
   run.directory.memory = &folder;
   conversion.status = convert_library(run, argument);
   conversion.base = run.paths.base;
+  conversion.inputs = run.directory.inputs;
   return conversion;
 }
 

@@ -1,10 +1,12 @@
 // The whole run of the converter, from the banner to the closing line.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "io/host_files.hpp"
 #include "io/memory_folder.hpp"
 
 namespace pelnor {
@@ -19,6 +21,7 @@ struct MemoryConversion {
   int status = 0;          // as run_conversion's exit status
   std::string failures;    // the failure lines, each ending in "\n"; empty when none
   std::string base;        // the base name: the folder pelnor would write into
+  std::array<FileIdentity, 2> inputs{};  // the data and name files read, where opened
 };
 
 // Converts the library `argument` names exactly as run_conversion does (the

@@ -19,9 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pelnor {
 
@@ -68,8 +68,10 @@ bool close_file(int fd);
 void make_folder(const std::string& path);
 
 // Opens an existing folder: false when the path is no folder that can be
-// entered.
+// entered. The second form takes a path as std::filesystem keeps it (on
+// Windows: names outside the code page too).
 bool open_folder(const std::string& path, HostFolder& folder);
+bool open_folder_path(const std::filesystem::path& path, HostFolder& folder);
 void close_folder(HostFolder& folder);
 
 // True when `path` names the very folder that `folder` holds open (by its
@@ -145,9 +147,10 @@ struct OpenedInput {
 // (no permission) also gives -1, with kind regular.
 OpenedInput open_regular_file(const std::string& path);
 
-// The same for the file `name` of a folder, never through a link: a link
-// there gives kind link and -1.
-OpenedInput open_regular_in(const HostFolder& folder, const char* name);
+// The same for a path that came from a folder listing (on Windows a
+// std::filesystem::path keeps names outside the code page), never through
+// a final link: a link there gives kind link and -1.
+OpenedInput open_regular_path(const std::filesystem::path& path);
 
 // Writes all `size` bytes, resuming after partial writes.
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size);
@@ -194,15 +197,6 @@ bool make_folder_in(const HostFolder& parent, const char* name);
 
 // The identity of the folder held open.
 FileIdentity identify_folder(const HostFolder& folder);
-
-struct FolderEntry {
-  std::string name;
-  EntryKind kind = EntryKind::missing;  // links are not followed
-};
-
-// Every entry of the folder but "." and "..", in no particular order;
-// false when it cannot be listed.
-bool list_folder(const HostFolder& folder, std::vector<FolderEntry>& entries);
 
 // The bytes the file system holding the folder can still take; false when
 // the system cannot tell.

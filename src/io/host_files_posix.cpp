@@ -1,6 +1,5 @@
 // The host file system on POSIX systems: descriptors, openat() relative to a
 // folder held open, device and inode numbers for a folder's identity.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -80,6 +79,10 @@ bool open_folder(const std::string& path, HostFolder& folder) {
   return true;
 }
 
+bool open_folder_path(const std::filesystem::path& path, HostFolder& folder) {
+  return open_folder(path.string(), folder);
+}
+
 void close_folder(HostFolder& folder) {
   if (folder.fd >= 0) ::close(folder.fd);
   folder = HostFolder{};
@@ -141,10 +144,6 @@ EntryInfo info_of(const struct stat& info) {
 // device; once the descriptor is known to be a regular file it is cleared.
 OpenedInput finish_input(int fd) {
   OpenedInput input;
-  if (fd < 0) {
-    input.kind = errno == ELOOP ? EntryKind::link : EntryKind::missing;
-    return input;
-  }
   struct stat info;
   if (::fstat(fd, &info) != 0) {
     ::close(fd);
@@ -221,13 +220,12 @@ OpenedInput open_regular_file(const std::string& path) {
   return refused_open(OpenedInput{}, error, ::stat(path.c_str(), &info) == 0 ? &info : nullptr);
 }
 
-OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
-  const int fd = retry_interrupted([&] { return ::openat(folder.fd, name, kInputFlags | O_NOFOLLOW); });
+OpenedInput open_regular_path(const std::filesystem::path& path) {
+  const int fd = retry_interrupted([&] { return ::open(path.c_str(), kInputFlags | O_NOFOLLOW); });
   if (fd >= 0) return finish_input(fd);
   const int error = errno;
   struct stat info;
-  const bool found = ::fstatat(folder.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
-  return refused_open(OpenedInput{}, error, found ? &info : nullptr);
+  return refused_open(OpenedInput{}, error, ::lstat(path.c_str(), &info) == 0 ? &info : nullptr);
 }
 
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
@@ -303,26 +301,6 @@ bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& fold
 bool make_folder_in(const HostFolder& parent, const char* name) { return ::mkdirat(parent.fd, name, 0777) == 0; }
 
 FileIdentity identify_folder(const HostFolder& folder) { return identify_open_file(folder.fd); }
-
-bool list_folder(const HostFolder& folder, std::vector<FolderEntry>& entries) {
-  const int fd = retry_interrupted([&] { return ::openat(folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return false;
-  DIR* listing = ::fdopendir(fd);
-  if (listing == nullptr) {
-    ::close(fd);
-    return false;
-  }
-  errno = 0;
-  while (const struct dirent* entry = ::readdir(listing)) {
-    const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    entries.push_back({name, inspect_in(folder, name).kind});
-    errno = 0;
-  }
-  const bool complete = errno == 0;
-  ::closedir(listing);
-  return complete;
-}
 
 bool free_space(const HostFolder& folder, std::uint64_t& bytes) {
   struct statvfs info;

@@ -136,13 +136,15 @@ TEST(DiskCommand, AnImageThatCannotBeMadeLeavesNothing) {
   write_file(dir / "F" / "A", Bytes{1});
   const ProgramRun run = run_disk(dir.path(), {"-o", "missing/X.po", "F"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "pelnor-disk: missing/X.po: cannot create missing/X.po.partial\n");
+  EXPECT_EQ(run.out, "") << "refused before anything is said";
+  EXPECT_EQ(run.err, "pelnor-disk: missing: no such folder\n");
   std::filesystem::create_directory(dir / "X.po");  // a folder where the image goes
   const ProgramRun blocked = run_disk(dir.path(), {"-o", "X.po", "F"});
   EXPECT_EQ(blocked.status, 1);
-  EXPECT_NE(blocked.err.find("pelnor-disk: X.po: cannot rename the finished image into place"), std::string::npos)
-      << blocked.err;
+  EXPECT_EQ(blocked.out, "");
+  EXPECT_EQ(blocked.err, "pelnor-disk: X.po: is a folder, not an image file\n");
   EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "X.po"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "X.po"));
 }
 
 // A folder named by dots gets its image beside it, under the folder's own

@@ -143,7 +143,9 @@ TEST_F(TinyVolume, BootBlocksHoldOnlyAOneSectorLoader) {
 TEST_F(TinyVolume, TwoImgHeaderAndFileSize) {
   TempDir dir;
   const std::string path = (dir / "TINY.2MG").string();
-  ASSERT_EQ(disk::write_image_file(path, built_.image, disk::Container::two_img), "");
+  disk::StagedImage staged(path);
+  ASSERT_EQ(staged.stage(built_.image, disk::Container::two_img), "");
+  ASSERT_EQ(staged.place({}), "");
   const Bytes file = read_file(path);
   ASSERT_EQ(file.size(), 64 + 280 * kBlock);
   Bytes header{'2', 'I', 'M', 'G', 'P', 'L', 'N', 'R',
@@ -156,7 +158,7 @@ TEST_F(TinyVolume, TwoImgHeaderAndFileSize) {
   header.resize(64, 0);
   EXPECT_EQ(Bytes(file.begin(), file.begin() + 64), header);
   EXPECT_EQ(Bytes(file.begin() + 64, file.begin() + 64 + 12 * kBlock), built_.image.blocks);
-  EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+  EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"TINY.2MG"}) << "no temporary file is left";
 }
 
 TEST_F(TinyVolume, ReadsBackCleanWithEveryField) {

@@ -3,7 +3,12 @@
 // exactly once, whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+
+#include "disk/disk_run.hpp"
 #include "disk_support.hpp"
+#include "io/host_files.hpp"
 
 namespace pelnor::testing {
 namespace {
@@ -55,27 +60,56 @@ void write_two_volume_folder(const TempDir& dir) {
   }
 }
 
-TEST(DiskSplit, AVolumeThatCannotBeWrittenLeavesNoneOfTheSet) {
-  const struct {
-    const char* fault;
-    const char* in_the_way;  // a folder where the second volume goes
-    const char* message;
-  } cases[] = {
-      {"temporary file", "F.2.po.partial", "pelnor-disk: F.2.po: cannot create F.2.po.partial\n"},
-      {"image", "F.2.po", "pelnor-disk: F.2.po: cannot rename the finished image into place: "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fault);
-    TempDir dir;
-    write_two_volume_folder(dir);
-    std::filesystem::create_directory(dir / c.in_the_way);
-    const ProgramRun run = run_disk(dir.path(), {"--split", "--size", "140k", "F"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", c.in_the_way}));
-    EXPECT_TRUE(std::filesystem::is_empty(dir / c.in_the_way));
+TEST(DiskSplit, AVolumeThatCannotGoInPlaceIsRefusedBeforeAnyIsWritten) {
+  TempDir dir;
+  write_two_volume_folder(dir);
+  std::filesystem::create_directory(dir / "F.2.po");  // a folder where the second volume goes
+  const ProgramRun run = run_disk(dir.path(), {"--split", "--size", "140k", "F"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelnor-disk: F.2.po: is a folder, not an image file\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "F.2.po"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "F.2.po"));
+}
+
+// The program's run in this process, so that the host layer can be made to
+// fail a rename as no file system can be made to on demand.
+ProgramRun run_disk_here(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"pelnor-disk"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ProgramRun run;
+  run.status = disk::run_disk(static_cast<int>(argv.size()), argv.data(), out, err);
+  for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) *text += static_cast<char>(c);
+    std::fclose(file);
   }
+  return run;
+}
+
+TEST(DiskSplit, ARenameThatFailsHalfWayKeepsEveryFileNotYetReplaced) {
+  TempDir dir;
+  write_two_volume_folder(dir);
+  write_file(dir / "F.1.po", Bytes{1});  // an earlier run's set
+  write_file(dir / "F.2.po", Bytes{2});
+  fail_renames_onto("F.2.po");
+  const ProgramRun run = run_disk_here({"--split", "--size", "140k", (dir / "F").string()});
+  fail_renames_onto("");
+  EXPECT_EQ(run.status, 1);
+  const std::string first = (dir / "F.1.po").string();
+  const std::string second = (dir / "F.2.po").string();
+  EXPECT_EQ(run.err.rfind("pelnor-disk: " + second + ": cannot rename the finished image into place: ", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find("pelnor-disk: " + second + ": the set is incomplete: " + first + " is in place and new; " +
+                         second + " not written, any earlier file of that name left as it was\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "F.1.po", "F.2.po"})) << "no temporary is left";
+  EXPECT_EQ(read_file(dir / "F.2.po"), Bytes{2}) << "the earlier run's second volume is as it was";
+  const std::map<std::string, Bytes> landed{{"/F/A", Bytes(100 * kBlock, 'A')}, {"/F/B", Bytes(100 * kBlock, 'B')}};
+  EXPECT_EQ(catalog_files(read_back(dir / "F.1.po")), landed);
 }
 
 TEST(DiskSplit, VolumesLeftFromAnEarlierLargerSplitAreNamedAndKept) {
