@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "disk/catalog.hpp"
 #include "disk/console.hpp"
+#include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
@@ -17,16 +19,27 @@ namespace pelnor::disk {
 // as one (case-blind or dot-dropping file systems: "STAR" and "STAR.").
 using HostNaming = std::function<std::string(const std::string& name)>;
 
+struct ExtractRules {
+  bool overwrite = false;               // replace files already in DIR (never `keep`)
+  std::vector<FileIdentity> keep;       // never replaced: the image being read
+  HostNaming naming;
+};
+
 struct Extraction {
   std::size_t files = 0;  // files written
-  bool failed = false;    // something was refused or could not be written, and was said
+  std::size_t kept = 0;   // files already there, kept
+  bool failed = false;    // something was refused, kept or could not be written, and was said
 };
 
 // Writes every readable entry of `catalog` (whose blocks start at `blocks`)
-// below the existing folder `dir`, subdirectories as folders. An entry whose
-// host path is a file or folder this extraction already made is refused and
-// nothing is written over it.
+// below the existing folder `dir`, subdirectories as folders. Each file is
+// written whole to a temporary file made exclusively in its folder and then
+// renamed into place, so a failed write leaves an existing file as it was,
+// a hard link in DIR is broken rather than written through, and a link is
+// never followed, not even one swapped in meanwhile. An existing file is
+// kept (and named) unless `rules.overwrite`; an entry whose host name leads
+// to a file or folder this extraction already made is refused.
 Extraction extract_entries(const Catalog& catalog, const std::uint8_t* blocks, const std::filesystem::path& dir,
-                           Console& console, const HostNaming& naming = {});
+                           Console& console, const ExtractRules& rules = {});
 
 }  // namespace pelnor::disk

@@ -1,23 +1,21 @@
 // --extract: every readable file of the volume into DIR, subdirectories as
 // folders. The names come from the image, which is untrusted: the reader
 // passes only legal ProDOS names (letters, digits and '.', starting with a
-// letter), so no path can leave DIR; an existing link or folder in a file's
-// place is refused rather than followed or replaced, and so is a name that
-// the host keeps for a device (CON, NUL, ... on Windows), and a name the host
+// letter), so no path can leave DIR. Folders are entered by descriptor and
+// never through a link; files are made exclusively and renamed into place.
+// What is already in DIR is never lost by accident: an existing file is kept
+// unless --overwrite is given, the image being read is never replaced, and
+// anything but a regular file in a file's place is refused, as is a name the
+// host keeps for a device (CON, NUL, ... on Windows) and a name the host
 // takes for one already extracted.
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <optional>
-#include <set>
-#include <system_error>
-#include <utility>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "disk/disk_run.hpp"
 #include "disk/extract.hpp"
 #include "disk/opened_image.hpp"
-#include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
@@ -25,137 +23,226 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path host_path(const fs::path& dir, const std::string& image_path, const HostNaming& naming) {
-  fs::path path = dir;
-  std::size_t start = 1;  // past the leading '/'
-  while (start <= image_path.size()) {
-    std::size_t end = image_path.find('/', start);
-    if (end == std::string::npos) end = image_path.size();
-    const std::string name = image_path.substr(start, end - start);
-    path /= naming ? naming(name) : name;
-    start = end + 1;
+struct IdentityHash {
+  std::size_t operator()(const FileIdentity& id) const {
+    return std::hash<std::uint64_t>()(id.file * 0x9E3779B97F4A7C15ULL ^ id.volume);
   }
-  return path;
-}
-
-// What this extraction has made, to tell when the host takes a second name
-// of the image for one already used (STAR and STAR. are one file on
-// Windows). Paths are compared as written, and by identity on the disk for
-// one that exists; files are first narrowed down by size and modification
-// time as the host keeps them, so that extracting over an earlier
-// extraction does not compare every file with every other.
-class Made {
- public:
-  bool has_file(const fs::path& path) const {
-    if (paths_.count(path.lexically_normal()) != 0) return true;
-    std::error_code error;
-    if (!fs::is_regular_file(fs::symlink_status(path, error))) return false;
-    const auto stamp = stamp_of(path);
-    if (!stamp) return any_equivalent(path, all_files_);
-    const auto found = files_.find(*stamp);
-    return found != files_.end() && any_equivalent(path, found->second);
-  }
-  bool has_folder(const fs::path& path) const {
-    if (paths_.count(path.lexically_normal()) != 0) return true;
-    std::error_code error;
-    return fs::is_directory(fs::symlink_status(path, error)) && any_equivalent(path, folders_);
-  }
-  void add_file(const fs::path& path) {
-    paths_.insert(path.lexically_normal());
-    all_files_.push_back(path);
-    if (const auto stamp = stamp_of(path)) files_[*stamp].push_back(path);
-  }
-  void add_folder(const fs::path& path) {
-    paths_.insert(path.lexically_normal());
-    folders_.push_back(path);
-  }
-
- private:
-  using Stamp = std::pair<std::uintmax_t, fs::file_time_type>;
-
-  static std::optional<Stamp> stamp_of(const fs::path& path) {
-    std::error_code size_error;
-    std::error_code time_error;
-    const std::uintmax_t size = fs::file_size(path, size_error);
-    const fs::file_time_type time = fs::last_write_time(path, time_error);
-    if (size_error || time_error) return std::nullopt;
-    return Stamp{size, time};
-  }
-  static bool any_equivalent(const fs::path& path, const std::vector<fs::path>& made) {
-    for (const fs::path& other : made) {
-      std::error_code error;
-      if (fs::equivalent(path, other, error)) return true;
-    }
-    return false;
-  }
-
-  std::set<fs::path> paths_;  // lexically normal
-  std::map<Stamp, std::vector<fs::path>> files_;
-  std::vector<fs::path> all_files_;  // for a file whose stamp cannot be read
-  std::vector<fs::path> folders_;
 };
+using IdentitySet = std::unordered_set<FileIdentity, IdentityHash>;
 
 constexpr const char* kTaken = "another file of the image already has this name here";
 
-// Gives an empty string when the folder exists (made now or before) and is a real folder.
-std::string make_folder(const fs::path& path) {
-  if (is_device_name(path.filename().string())) return "is a device name on this system";
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
-  if (fs::is_directory(status)) return {};
-  if (fs::exists(status)) return "is in the way: not a folder";
-  fs::create_directory(path, error);
-  return error ? "cannot be made: " + error.message() : std::string();
-}
+// A folder of the host held open while its entries are extracted.
+struct OpenDir {
+  std::string image_path;  // "" for DIR itself, else "/SUB", "/SUB/DEEPER"
+  fs::path host_path;      // for messages
+  HostFolder folder;
+  OpenDir() = default;
+  OpenDir(const OpenDir&) = delete;
+  OpenDir& operator=(const OpenDir&) = delete;
+  ~OpenDir() { close_folder(folder); }
+};
 
-std::string write_file(const fs::path& path, const Bytes& bytes) {
-  if (is_device_name(path.filename().string())) return "is a device name on this system";
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
-  if (fs::exists(status) && !fs::is_regular_file(status)) return "is in the way: not a plain file";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return "cannot be created";
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out.fail()) return {};
-  fs::remove(path, error);
-  return "cannot be written";
-}
+class Extractor {
+ public:
+  Extractor(const std::uint8_t* blocks, Console& console, const ExtractRules& rules)
+      : blocks_(blocks), console_(console), rules_(rules) {}
 
-bool below_any(const std::string& path, const std::vector<std::string>& folders) {
-  for (const std::string& folder : folders) {
-    if (path.rfind(folder, 0) == 0) return true;
+  bool open_root(const fs::path& dir) {
+    auto root = std::make_unique<OpenDir>();
+    root->host_path = dir;
+    if (!open_folder_path(dir, root->folder)) return false;
+    made_folders_.insert(identify_folder(root->folder));
+    open_.push_back(std::move(root));
+    return true;
   }
+
+  void extract(const CatalogEntry& entry);
+  const Extraction& done() const { return done_; }
+
+ private:
+  OpenDir* parent_of(const std::string& image_path);
+  std::string host_name(const std::string& image_path) const;
+  void enter_folder(OpenDir& parent, const CatalogEntry& entry, const std::string& name);
+  std::string write_file(OpenDir& parent, const CatalogEntry& entry, const std::string& name);
+  std::string place(OpenDir& parent, const std::string& temporary, const std::string& name, bool existed);
+  std::string occupant_problem(OpenDir& parent, const std::string& name, bool& existed);
+  void refuse(const fs::path& path, const std::string& problem) {
+    console_.fail(path.string(), problem);
+    done_.failed = true;
+  }
+
+  const std::uint8_t* blocks_;
+  Console& console_;
+  const ExtractRules& rules_;
+  Extraction done_;
+  std::vector<std::unique_ptr<OpenDir>> open_;  // the folders from DIR down to the current one
+  IdentitySet made_folders_;                   // every folder entered, DIR included
+  IdentitySet made_files_;                     // every file written
+};
+
+// The folder an entry goes into, from the ones held open: the catalog lists
+// a subdirectory's contents right after its entry, so the open folders are a
+// path from DIR down. Null when its folder was refused.
+OpenDir* Extractor::parent_of(const std::string& image_path) {
+  const std::string parent = image_path.substr(0, image_path.rfind('/'));
+  while (!open_.empty() && open_.back()->image_path != parent &&
+         parent.compare(0, open_.back()->image_path.size() + 1, open_.back()->image_path + "/") != 0) {
+    open_.pop_back();
+  }
+  if (open_.empty() || open_.back()->image_path != parent) return nullptr;
+  return open_.back().get();
+}
+
+std::string Extractor::host_name(const std::string& image_path) const {
+  const std::string name = image_path.substr(image_path.rfind('/') + 1);
+  return rules_.naming ? rules_.naming(name) : name;
+}
+
+void Extractor::extract(const CatalogEntry& entry) {
+  if (!entry.readable) return;
+  OpenDir* parent = parent_of(entry.path);
+  if (parent == nullptr) return;  // below a folder that was refused
+  const std::string name = host_name(entry.path);
+  if (is_device_name(name)) {
+    refuse(parent->host_path / name, "is a device name on this system");
+    return;
+  }
+  if (entry.is_directory()) {
+    enter_folder(*parent, entry, name);
+    return;
+  }
+  const std::string problem = write_file(*parent, entry, name);
+  if (!problem.empty()) {
+    refuse(parent->host_path / name, problem);
+  } else {
+    ++done_.files;
+  }
+}
+
+void Extractor::enter_folder(OpenDir& parent, const CatalogEntry& entry, const std::string& name) {
+  const fs::path path = parent.host_path / name;
+  const EntryInfo there = inspect_in(parent.folder, name.c_str());
+  if (there.kind != EntryKind::missing && there.kind != EntryKind::directory) {
+    refuse(path, "is in the way: not a folder");
+    return;
+  }
+  if (there.kind == EntryKind::missing && !make_folder_in(parent.folder, name.c_str())) {
+    refuse(path, "cannot be made: " + last_host_error());
+    return;
+  }
+  auto dir = std::make_unique<OpenDir>();
+  dir->image_path = entry.path;
+  dir->host_path = path;
+  if (!open_folder_in(parent.folder, name.c_str(), dir->folder)) {
+    refuse(path, "is in the way: not a folder");  // a link swapped in meanwhile, or gone
+    return;
+  }
+  if (!made_folders_.insert(identify_folder(dir->folder)).second) {
+    refuse(path, kTaken);
+    return;
+  }
+  open_.push_back(std::move(dir));
+}
+
+// Why the file at `name` may not be replaced, or empty; `existed` says
+// whether there is one.
+std::string Extractor::occupant_problem(OpenDir& parent, const std::string& name, bool& existed) {
+  const EntryInfo there = inspect_in(parent.folder, name.c_str());
+  existed = there.kind != EntryKind::missing;
+  if (!existed) return {};
+  if (there.kind != EntryKind::regular) return "is in the way: not a plain file";
+  if (made_files_.count(there.identity) != 0) return kTaken;
+  for (const FileIdentity& keep : rules_.keep) {
+    if (keep.known && keep == there.identity) return "is the image being read; it is never replaced";
+  }
+  if (!rules_.overwrite) {
+    ++done_.kept;
+    return "exists, kept (--overwrite replaces it)";
+  }
+  return {};
+}
+
+std::string Extractor::write_file(OpenDir& parent, const CatalogEntry& entry, const std::string& name) {
+  bool existed = false;
+  std::string problem = occupant_problem(parent, name, existed);
+  if (!problem.empty()) return problem;
+  std::string temporary;
+  const int fd = create_temporary_in(parent.folder, name, temporary);
+  if (fd < 0) return "cannot be created: " + last_host_error();
+  const Bytes bytes = file_bytes(entry, blocks_);
+  const bool written = write_fully(fd, bytes.data(), bytes.size());
+  const std::string reason = written ? std::string() : last_host_error();
+  const FileIdentity identity = identify_open_file(fd);
+  if (!close_file(fd) || !written) {
+    remove_file_in(parent.folder, temporary.c_str());
+    return "cannot be written: " + (reason.empty() ? last_host_error() : reason);
+  }
+  problem = place(parent, temporary, name, existed);
+  if (!problem.empty()) {
+    remove_file_in(parent.folder, temporary.c_str());
+    return problem;
+  }
+  made_files_.insert(identity);
+  return {};
+}
+
+// A new name is taken only if it is still free, so that a file made
+// meanwhile is kept too; an existing file is replaced only once looked at
+// again, just before the rename.
+std::string Extractor::place(OpenDir& parent, const std::string& temporary, const std::string& name, bool existed) {
+  if (!existed) {
+    switch (place_new_in(parent.folder, temporary.c_str(), name.c_str())) {
+      case Placed::done: return {};
+      case Placed::exists: break;
+      case Placed::failed: return "cannot be put in place: " + last_host_error();
+    }
+  }
+  std::string problem = occupant_problem(parent, name, existed);
+  if (!problem.empty()) return problem;
+  if (!rename_in(parent.folder, temporary.c_str(), name.c_str())) {
+    return "cannot be put in place: " + last_host_error();
+  }
+  return {};
+}
+
+// The bytes the readable files will take on the host.
+std::uint64_t bytes_to_write(const Catalog& catalog) {
+  std::uint64_t total = 0;
+  for (const CatalogEntry& entry : catalog.entries) {
+    if (entry.readable && !entry.is_directory()) total += entry.eof;
+  }
+  return total;
+}
+
+// Refuses, before anything is written, files that would not fit the file
+// system DIR is on (where the system can tell).
+bool fits_free_space(const Catalog& catalog, const fs::path& dir, Console& console) {
+  HostFolder folder;
+  if (!open_folder_path(dir, folder)) return true;  // said by the extraction itself
+  std::uint64_t free = 0;
+  const bool known = free_space(folder, free);
+  close_folder(folder);
+  const std::uint64_t needed = bytes_to_write(catalog);
+  if (!known || needed <= free) return true;
+  console.fail(dir.string(), "the files take " + std::to_string(needed) + " bytes, more than the " +
+                                 std::to_string(free) + " free there; nothing extracted");
   return false;
 }
 
 }  // namespace
 
 Extraction extract_entries(const Catalog& catalog, const std::uint8_t* blocks, const fs::path& dir,
-                           Console& console, const HostNaming& naming) {
-  Extraction done;
-  Made made;
-  std::vector<std::string> refused;  // folders not made: nothing goes below them
-  for (const CatalogEntry& entry : catalog.entries) {
-    if (!entry.readable || below_any(entry.path, refused)) continue;
-    const fs::path path = host_path(dir, entry.path, naming);
-    std::string problem;
-    if (entry.is_directory()) {
-      problem = made.has_folder(path) ? kTaken : make_folder(path);
-      if (problem.empty()) made.add_folder(path);
-    } else {
-      problem = made.has_file(path) ? kTaken : write_file(path, file_bytes(entry, blocks));
-      if (problem.empty()) made.add_file(path);
-    }
-    if (!problem.empty()) {
-      console.fail(path.string(), problem);
-      done.failed = true;
-      if (entry.is_directory()) refused.push_back(entry.path + "/");
-    } else if (!entry.is_directory()) {
-      ++done.files;
-    }
+                           Console& console, const ExtractRules& rules) {
+  Extractor extractor(blocks, console, rules);
+  if (!extractor.open_root(dir)) {
+    console.fail(dir.string(), "cannot be opened as a folder: " + last_host_error());
+    Extraction failed;
+    failed.failed = true;
+    return failed;
   }
-  return done;
+  for (const CatalogEntry& entry : catalog.entries) extractor.extract(entry);
+  return extractor.done();
 }
 
 int run_extract(const Options& options, Console& console) {
@@ -165,12 +252,18 @@ int run_extract(const Options& options, Console& console) {
   const fs::path dir(options.dir);
   std::error_code error;
   fs::create_directories(dir, error);
-  if (!fs::is_directory(dir, error)) {
+  if (inspect_target(options.dir).kind != EntryKind::directory) {
     console.fail(options.dir, "cannot be made a folder");
     return 1;
   }
-  const Extraction done = extract_entries(image.catalog, image.blocks, dir, console);
-  console.say(options.image + ": " + std::to_string(done.files) + " files extracted into " + options.dir);
+  if (!fits_free_space(image.catalog, dir, console)) return 1;
+  ExtractRules rules;
+  rules.overwrite = options.overwrite;
+  rules.keep.push_back(inspect_target(options.image).identity);
+  const Extraction done = extract_entries(image.catalog, image.blocks, dir, console, rules);
+  std::string summary = options.image + ": " + std::to_string(done.files) + " files extracted into " + options.dir;
+  if (done.kept > 0) summary += ", " + std::to_string(done.kept) + " existing files kept";
+  console.say(summary);
   return failed || done.failed ? 1 : 0;
 }
 

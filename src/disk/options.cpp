@@ -10,7 +10,7 @@ const char* const kUsage =
     "usage: pelnor-disk [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME] [--split] SOURCE...\n"
     "       pelnor-disk --list IMAGE\n"
     "       pelnor-disk --check IMAGE\n"
-    "       pelnor-disk --extract IMAGE DIR\n"
+    "       pelnor-disk --extract IMAGE DIR [--overwrite]\n"
     "       pelnor-disk --help | --version\n"
     "A SOURCE is a folder pelnor wrote or a library (ART, ART.DAT); each becomes a\n"
     "subdirectory of a ProDOS volume written to IMAGE (.po, .hdv or .2mg).\n";
@@ -82,6 +82,7 @@ bool take_option(Options& options, Arguments& args, std::string option) {
     return false;
   }
   if (option == "--split") return options.split = true;
+  if (option == "--overwrite") return options.overwrite = true;
   if (option == "--help" || option == "-h") return set_mode(options, Mode::help, option);
   if (option == "--version") return set_mode(options, Mode::version, option);
   if (option == "--list" || option == "--check" || option == "--extract") {
@@ -98,6 +99,7 @@ void check_operands(Options& options) {
   if (writes && options.sources.empty()) options.error = "no SOURCE given";
   if (!writes && !options.sources.empty()) options.error = options.sources.front() + ": unexpected argument";
   if (writes && options.split && !options.blocks) options.error = "--split needs a --size (140k, 800k or BLOCKS)";
+  if (options.overwrite && options.mode != Mode::extract) options.error = "--overwrite: only with --extract";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The command line of pelnor-disk:
 //   pelnor-disk [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME] [--split] SOURCE...
-//   pelnor-disk --list IMAGE | --check IMAGE | --extract IMAGE DIR | --help | --version
+//   pelnor-disk --list IMAGE | --check IMAGE | --extract IMAGE DIR [--overwrite] | --help | --version
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::uint32_t> blocks;  // --size; empty: auto
   std::optional<std::string> volume;
   bool split = false;
+  bool overwrite = false;  // --extract: replace files already in DIR
   std::vector<std::string> sources;
   std::string image;  // --list, --check, --extract
   std::string dir;    // --extract

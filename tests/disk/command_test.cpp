@@ -40,6 +40,8 @@ TEST(DiskCommand, WrongCommandLinesGiveTheUsageOnStandardError) {
       {{"--list", "X.po", "--check", "Y.po"}, "--check: only one of --list, --check, --extract, --help, --version"},
       {{"--list", "X.po", "LIB"}, "LIB: unexpected argument"},
       {{"--split=yes", "LIB"}, "--split: takes no value"},
+      {{"--overwrite", "LIB"}, "--overwrite: only with --extract"},
+      {{"--list", "X.po", "--overwrite"}, "--overwrite: only with --extract"},
   };
   TempDir dir;
   for (const auto& c : cases) {
@@ -261,7 +263,7 @@ TEST(DiskCommand, ExtractRefusesANameTheHostTakesForOneAlreadyExtracted) {
     disk::Console console(out, err);
     const disk::Extraction done =
         disk::extract_entries(back.catalog, back.file.data(), dir.path(), console,
-                              c.link ? link_as_it_goes : disk::HostNaming(without_trailing_dots));
+                              {true, {}, c.link ? link_as_it_goes : disk::HostNaming(without_trailing_dots)});
     const std::string said = text_of(err);
     std::fclose(out);
     std::fclose(err);

@@ -50,8 +50,13 @@ TEST(DiskRoundTrip, EverySizeAndContainerGivesTheFolderBack) {
     ASSERT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(tree_of(dir / "out" / "LIB"), tree_of(dir / "LIB"));
     EXPECT_EQ(entries_of(dir / "out"), std::vector<std::string>{"LIB"});
-    // Again over the first extraction: its files are replaced, not taken for a second name.
-    const ProgramRun again = run_disk(dir.path(), {"--extract", c.image, "out"});
+    // Again over the first extraction: without --overwrite every file is
+    // kept and named; with it, replaced, not taken for a second name.
+    const ProgramRun kept = run_disk(dir.path(), {"--extract", c.image, "out"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_NE(kept.err.find("SET.A: exists, kept (--overwrite replaces it)\n"), std::string::npos) << kept.err;
+    EXPECT_NE(kept.out.find(": 0 files extracted into out, "), std::string::npos) << kept.out;
+    const ProgramRun again = run_disk(dir.path(), {"--extract", c.image, "out", "--overwrite"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(tree_of(dir / "out" / "LIB"), tree_of(dir / "LIB"));
   }
