@@ -31,6 +31,9 @@ namespace pelnor {
 struct HostFolder {
   int fd = -1;
   std::string path;
+#ifdef _WIN32
+  std::wstring wide;  // the folder's literal full path ("\\?\C:\..."), through which its files are named
+#endif
   bool is_open() const { return !path.empty() || fd >= 0; }
 };
 
@@ -101,7 +104,9 @@ int create_file_in(const HostFolder& folder, const char* name);
 void remove_file_in(const HostFolder& folder, const char* name);
 
 // ---------------------------------------------------------------------------
-// What a name leads to, looked up without following a final link.
+// What a name leads to, looked up without following a final link. Paths of
+// these functions are std::filesystem paths, so that on Windows a name
+// outside the code page is kept; names within a folder are UTF-8 there.
 
 enum class EntryKind : std::uint8_t { missing, regular, directory, link, fifo, device, other };
 
@@ -126,11 +131,11 @@ constexpr std::string_view kind_text(EntryKind kind) {
   return "is not a regular file";
 }
 
-EntryInfo inspect_path(const std::string& path);
+EntryInfo inspect_path(const std::filesystem::path& path);
 EntryInfo inspect_in(const HostFolder& folder, const char* name);
 
 // The same, following links: what a program reading the path would get.
-EntryInfo inspect_target(const std::string& path);
+EntryInfo inspect_target(const std::filesystem::path& path);
 
 // An input opened for reading, or why it was not.
 struct OpenedInput {
@@ -145,7 +150,7 @@ struct OpenedInput {
 // folder, a FIFO, a device) is refused without blocking on it, and fd is -1
 // with `kind` saying what was there. A regular file that cannot be opened
 // (no permission) also gives -1, with kind regular.
-OpenedInput open_regular_file(const std::string& path);
+OpenedInput open_regular_file(const std::filesystem::path& path);
 
 // The same for a path that came from a folder listing (on Windows a
 // std::filesystem::path keeps names outside the code page), never through

@@ -194,7 +194,7 @@ bool rename_refused(const char* to) {
 
 }  // namespace
 
-EntryInfo inspect_path(const std::string& path) {
+EntryInfo inspect_path(const std::filesystem::path& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) != 0) return EntryInfo{};
   return info_of(info);
@@ -206,13 +206,13 @@ EntryInfo inspect_in(const HostFolder& folder, const char* name) {
   return info_of(info);
 }
 
-EntryInfo inspect_target(const std::string& path) {
+EntryInfo inspect_target(const std::filesystem::path& path) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return EntryInfo{};
   return info_of(info);
 }
 
-OpenedInput open_regular_file(const std::string& path) {
+OpenedInput open_regular_file(const std::filesystem::path& path) {
   const int fd = retry_interrupted([&] { return ::open(path.c_str(), kInputFlags); });
   if (fd >= 0) return finish_input(fd);
   const int error = errno;

@@ -5,7 +5,9 @@
 // Windows drops trailing dots from names ("STAR." would become "STAR"), and
 // picture names often end in dots. Output files are therefore named through
 // the folder's full path with the \\?\ prefix, which turns that rewriting
-// off, so every file keeps exactly the name it has on other systems.
+// off, so every file keeps exactly the name it has on other systems. Files
+// within a folder are named through its wide path and UTF-8 names, so that
+// names outside the code page are kept as well.
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -53,13 +55,39 @@ std::string literal_path(const std::string& path) {
   return "\\\\?\\" + full;
 }
 
+std::wstring widen(std::string_view text, UINT code_page) {
+  if (text.empty()) return {};
+  const int length = ::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) {
+    ::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  }
+  return wide;
+}
+
+// The wide form of `path` Windows takes literally, as literal_path.
+std::wstring literal_wide_path(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length + 1);
+    length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return {};
+  full.resize(length);
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 // The path of a file of the folder. One buffer serves every call: it grows
 // to its size with the first file, and nothing is allocated per file after.
-const std::string& path_in(const HostFolder& folder, const char* name) {
-  static std::string path;
-  path.assign(folder.path);
-  if (!path.empty() && !is_path_separator(path.back())) path += '\\';
-  path += name;
+// Callers that need two paths at once copy the first.
+const std::wstring& path_in(const HostFolder& folder, const char* name) {
+  static std::wstring path;
+  path.assign(folder.wide);
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  path += widen(name, CP_UTF8);
   return path;
 }
 
@@ -71,8 +99,8 @@ FileIdentity identify_handle(HANDLE handle) {
 }
 
 // Opens the file or folder only to ask what it is (no access to its data).
-FileIdentity identify_path(const std::string& path) {
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+FileIdentity identify_path(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileIdentity{};
   const FileIdentity identity = identify_handle(handle);
@@ -133,14 +161,27 @@ bool open_folder(const std::string& path, HostFolder& folder) {
   if (full.empty()) return false;
   folder.fd = -1;
   folder.path = full;
+  folder.wide = widen(full, CP_ACP);
+  return true;
+}
+
+bool open_folder_path(const std::filesystem::path& path, HostFolder& folder) {
+  if (path.empty()) return false;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  const std::wstring full = literal_wide_path(path.wstring());
+  if (full.empty()) return false;
+  folder.fd = -1;
+  folder.path = path.string();
+  folder.wide = full;
   return true;
 }
 
 void close_folder(HostFolder& folder) { folder = HostFolder{}; }
 
 bool is_same_folder(const HostFolder& folder, const std::string& path) {
-  const FileIdentity held = identify_path(folder.path);
-  return held.known && held == identify_path(path);
+  const FileIdentity held = identify_path(folder.wide);
+  return held.known && held == identify_path(widen(path, CP_ACP));
 }
 
 FileIdentity identify_open_file(int fd) {
@@ -155,12 +196,12 @@ FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
 
 int create_file_in(const HostFolder& folder, const char* name) {
   if (is_device_name(name)) return -1;
-  return ::_open(path_in(folder, name).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                 _S_IREAD | _S_IWRITE);
+  return ::_wopen(path_in(folder, name).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
 
 void remove_file_in(const HostFolder& folder, const char* name) {
-  ::_unlink(path_in(folder, name).c_str());
+  ::_wunlink(path_in(folder, name).c_str());
 }
 
 namespace {
@@ -186,11 +227,7 @@ void note_system_error() {
 }
 
 // The last component of a path, for the device-name check.
-std::string_view last_component(std::string_view path) {
-  std::size_t start = path.size();
-  while (start > 0 && !is_path_separator(path[start - 1])) --start;
-  return path.substr(start);
-}
+std::string last_component(const std::filesystem::path& path) { return path.filename().string(); }
 
 EntryKind kind_of_attributes(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::link;
@@ -201,17 +238,17 @@ EntryKind kind_of_attributes(DWORD attributes) {
 
 // `follow`: what a reader of the path gets (a link's target); otherwise the
 // entry itself.
-EntryInfo inspect(const std::string& path, bool follow) {
+EntryInfo inspect(const std::wstring& path, bool follow) {
   EntryInfo entry;
-  if (is_device_name(last_component(path))) {
+  if (is_device_name(last_component(std::filesystem::path(path)))) {
     entry.kind = EntryKind::device;
     return entry;
   }
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) == 0) return entry;
+  if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) == 0) return entry;
   entry.kind = kind_of_attributes(data.dwFileAttributes);
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, flags, nullptr);
   if (handle != INVALID_HANDLE_VALUE) {
     entry.identity = identify_handle(handle);
@@ -229,7 +266,7 @@ EntryInfo inspect(const std::string& path, bool follow) {
 
 // Opens `path` for reading when it is a regular file (a disk file, not a
 // pipe or a console); `no_links` refuses a link itself.
-OpenedInput open_regular(const std::string& path, bool no_links) {
+OpenedInput open_regular(const std::wstring& path, bool no_links) {
   OpenedInput input;
   const EntryInfo entry = inspect(path, !no_links);
   input.kind = entry.kind;
@@ -243,7 +280,7 @@ OpenedInput open_regular(const std::string& path, bool no_links) {
     last_error_text() = std::string(kind_text(entry.kind));
     return input;
   }
-  const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) {
     note_runtime_error();
     return input;
@@ -275,21 +312,18 @@ bool rename_refused(const char* to) {
 
 }  // namespace
 
-EntryInfo inspect_path(const std::string& path) { return inspect(path, false); }
+EntryInfo inspect_path(const std::filesystem::path& path) { return inspect(path.wstring(), false); }
 
 EntryInfo inspect_in(const HostFolder& folder, const char* name) {
   if (is_device_name(name)) return EntryInfo{EntryKind::device, {}, 0};
   return inspect(path_in(folder, name), false);
 }
 
-EntryInfo inspect_target(const std::string& path) { return inspect(path, true); }
+EntryInfo inspect_target(const std::filesystem::path& path) { return inspect(path.wstring(), true); }
 
-OpenedInput open_regular_file(const std::string& path) { return open_regular(path, false); }
+OpenedInput open_regular_file(const std::filesystem::path& path) { return open_regular(path.wstring(), false); }
 
-OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
-  if (is_device_name(name)) return OpenedInput{-1, EntryKind::device, {}, 0};
-  return open_regular(path_in(folder, name), true);
-}
+OpenedInput open_regular_path(const std::filesystem::path& path) { return open_regular(path.wstring(), true); }
 
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
@@ -324,7 +358,7 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, std::
     name.assign(target);
     name += suffix;
     // CREATE_NEW fails on any existing name, a link included.
-    const HANDLE handle = ::CreateFileA(path_in(folder, name.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE handle = ::CreateFileW(path_in(folder, name.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -345,9 +379,9 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, std::
 
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return false;
-  const std::string source = path_in(folder, from);
-  const std::string& target = path_in(folder, to);
-  if (::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  const std::wstring source = path_in(folder, from);
+  const std::wstring& target = path_in(folder, to);
+  if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
   note_system_error();
   return false;
 }
@@ -355,10 +389,10 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
 Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return Placed::failed;
   if (is_device_name(to)) return Placed::exists;
-  const std::string source = path_in(folder, from);
-  const std::string& target = path_in(folder, to);
+  const std::wstring source = path_in(folder, from);
+  const std::wstring& target = path_in(folder, to);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (::MoveFileExA(source.c_str(), target.c_str(), 0) != 0) return Placed::done;
+  if (::MoveFileExW(source.c_str(), target.c_str(), 0) != 0) return Placed::done;
   const DWORD code = ::GetLastError();
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return Placed::exists;
   note_system_error();
@@ -367,45 +401,31 @@ Placed place_new_in(const HostFolder& folder, const char* from, const char* to) 
 
 bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& folder) {
   if (is_device_name(name)) return false;
-  const std::string& path = path_in(parent, name);
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const std::wstring& path = path_in(parent, name);
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || kind_of_attributes(attributes) != EntryKind::directory) return false;
   folder.fd = -1;
-  folder.path = path;
+  folder.wide = path;
+  folder.path = parent.path;
+  if (!folder.path.empty() && !is_path_separator(folder.path.back())) folder.path += '\\';
+  folder.path += name;
   return true;
 }
 
 bool make_folder_in(const HostFolder& parent, const char* name) {
   if (is_device_name(name)) return false;
-  if (::CreateDirectoryA(path_in(parent, name).c_str(), nullptr) != 0) return true;
+  if (::CreateDirectoryW(path_in(parent, name).c_str(), nullptr) != 0) return true;
   note_system_error();
   return false;
 }
 
-FileIdentity identify_folder(const HostFolder& folder) { return identify_path(folder.path); }
-
-bool list_folder(const HostFolder& folder, std::vector<FolderEntry>& entries) {
-  WIN32_FIND_DATAA found;
-  const HANDLE search = ::FindFirstFileA(path_in(folder, "*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
-    note_system_error();
-    return false;
-  }
-  do {
-    const std::string_view name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    entries.push_back({std::string(name), kind_of_attributes(found.dwFileAttributes)});
-  } while (::FindNextFileA(search, &found) != 0);
-  const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
-  ::FindClose(search);
-  return complete;
-}
+FileIdentity identify_folder(const HostFolder& folder) { return identify_path(folder.wide); }
 
 bool free_space(const HostFolder& folder, std::uint64_t& bytes) {
-  std::string path = folder.path;
-  if (!path.empty() && !is_path_separator(path.back())) path += '\\';
+  std::wstring path = folder.wide;
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
   ULARGE_INTEGER available;
-  if (::GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr) == 0) return false;
+  if (::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr) == 0) return false;
   bytes = available.QuadPart;
   return true;
 }
