@@ -230,6 +230,16 @@ bool fits_free_space(const Catalog& catalog, const fs::path& dir, Console& conso
   return false;
 }
 
+// DIR and any folders above it that are missing, made as a user's mkdir -p
+// would (a link on the way is followed: DIR is the user's own choice).
+void make_folders(const fs::path& dir) {
+  fs::path made;
+  for (const fs::path& part : dir) {
+    made /= part;
+    if (inspect_target(made).kind == EntryKind::missing) make_folder(made.string());
+  }
+}
+
 }  // namespace
 
 Extraction extract_entries(const Catalog& catalog, const std::uint8_t* blocks, const fs::path& dir,
@@ -250,9 +260,8 @@ int run_extract(const Options& options, Console& console) {
   bool failed = report_problems(options.image, image.catalog, true, console) != 0;
   if (!image.readable) return 1;
   const fs::path dir(options.dir);
-  std::error_code error;
-  fs::create_directories(dir, error);
-  if (inspect_target(options.dir).kind != EntryKind::directory) {
+  make_folders(dir);
+  if (inspect_target(dir).kind != EntryKind::directory) {
     console.fail(options.dir, "cannot be made a folder");
     return 1;
   }
