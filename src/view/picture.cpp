@@ -10,11 +10,7 @@ namespace pelnor::view {
 
 namespace {
 
-constexpr int kColumns = 8;                     // graphics across a contact sheet
-constexpr int kMargin = 6;                      // around and between the cells
-constexpr int kLabelHeight = kGlyphHeight + 4;  // a line of text under each graphic
-constexpr int kCellWidth = kGraphicWidth + kMargin;
-constexpr int kCellHeight = kGraphicHeight + kLabelHeight + kMargin;
+static_assert(kSheetLabelHeight == kGlyphHeight + 4, "a label's line fits the font");
 
 bool lit(std::uint8_t byte, int bit) { return (byte >> bit) & 1; }
 
@@ -59,12 +55,12 @@ Picture render_graphic(const std::uint8_t* record) {
 Picture render_contact_sheet(const std::vector<const std::uint8_t*>& graphics,
                              const std::vector<std::string>& names) {
   const int count = static_cast<int>(graphics.size());
-  const int columns = std::clamp(count, 1, kColumns);
-  const int rows = std::max(1, (count + kColumns - 1) / kColumns);
-  Picture picture(kMargin + columns * kCellWidth, kMargin + rows * kCellHeight, kGrey);
+  const int columns = std::clamp(count, 1, kSheetColumns);
+  const int rows = std::max(1, (count + kSheetColumns - 1) / kSheetColumns);
+  Picture picture(kSheetMargin + columns * kSheetCellWidth, kSheetMargin + rows * kSheetCellHeight, kGrey);
   for (int n = 0; n < count; ++n) {
-    const int left = kMargin + (n % kColumns) * kCellWidth;
-    const int top = kMargin + (n / kColumns) * kCellHeight;
+    const int left = kSheetMargin + (n % kSheetColumns) * kSheetCellWidth;
+    const int top = kSheetMargin + (n / kSheetColumns) * kSheetCellHeight;
     draw_graphic(picture, graphics[static_cast<std::size_t>(n)], left, top);
     std::string label = std::to_string(n + 1);
     if (static_cast<std::size_t>(n) < names.size() && !names[static_cast<std::size_t>(n)].empty()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "library/records.hpp"
+
 namespace pelnor::view {
 
 inline constexpr std::uint8_t kBlack = 0x00;
@@ -31,6 +33,15 @@ Picture render_bitmap(const std::uint8_t* pixels, int row_bytes, int rows);
 
 // One 572-byte graphic: 88 x 52, ink black on white.
 Picture render_graphic(const std::uint8_t* record);
+
+// A contact sheet's layout: up to eight graphics a row, each in a cell of
+// 94 x 67 pixels (the graphic, a line of label under it and the margin that
+// follows), after a margin of 6 pixels at the top and the left.
+inline constexpr int kSheetColumns = 8;
+inline constexpr int kSheetMargin = 6;
+inline constexpr int kSheetLabelHeight = 9;  // a line of the 5-pixel font, 2 pixels above and below
+inline constexpr int kSheetCellWidth = kGraphicWidth + kSheetMargin;
+inline constexpr int kSheetCellHeight = kGraphicHeight + kSheetLabelHeight + kSheetMargin;
 
 // All graphics of a library in a grid, in file order, each numbered from 1
 // and, where `names` holds one, labelled with its picture name.

@@ -4,79 +4,68 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 
 namespace pelnor::view {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Where the encoder's bytes go: the open temporary file. The encoder hands
-// over the whole PNG in one call, but any number of calls is handled.
+// over the whole PNG in one call, but any number of calls is handled; the
+// first failure is kept in the system's words.
 struct Sink {
-  std::FILE* file = nullptr;
-  bool ok = true;
+  int fd = -1;
+  std::string failure;
 };
 
 void put_bytes(void* context, void* data, int size) {
   Sink& sink = *static_cast<Sink*>(context);
-  const auto count = static_cast<std::size_t>(size);
-  sink.ok = sink.ok && std::fwrite(data, 1, count, sink.file) == count;
-}
-
-// A name beside `path` that nothing has yet: "PICTURE.png.tmp3f9a0c". Other
-// pelnor-view runs may be writing beside the same file, so the suffix mixes
-// the clock into a count.
-std::string unused_temporary_name(const std::string& path) {
-  static unsigned long count = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".tmp%06lx", (tick ^ (++count * 0x9E3779B9UL)) & 0xFFFFFFUL);
-    std::string candidate = path + suffix;
-    std::error_code ignored;
-    if (!fs::exists(fs::path(candidate), ignored)) return candidate;
+  if (!sink.failure.empty() || size <= 0) return;
+  if (!write_fully(sink.fd, static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size))) {
+    sink.failure = last_host_error();
   }
-  return path + ".tmp";
 }
-
-std::string reason(int code) { return std::strerror(code != 0 ? code : EIO); }
 
 }  // namespace
 
-bool write_png(const std::string& path, const Picture& picture, std::string& error) {
+std::string unwritable_target(const HostFolder& folder, const std::string& name,
+                              const std::vector<FileIdentity>& inputs) {
+  const EntryInfo target = inspect_in(folder, name.c_str());
+  if (target.kind == EntryKind::missing) return {};
+  if (target.kind != EntryKind::regular) return std::string(kind_text(target.kind));
+  const bool input = target.identity.known && std::find(inputs.begin(), inputs.end(), target.identity) != inputs.end();
+  return input ? "is one of the inputs" : std::string();
+}
+
+bool write_png(const HostFolder& folder, const std::string& name, const Picture& picture,
+               const std::vector<FileIdentity>& inputs, std::string& error) {
   if (!png_can_hold(static_cast<std::uint64_t>(picture.width), static_cast<std::uint64_t>(picture.height))) {
     error = "too large for a PNG";
     return false;
   }
-  const std::string temp = unused_temporary_name(path);
-  errno = 0;
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) {
-    error = "cannot create: " + reason(errno);
+  if (const std::string refusal = unwritable_target(folder, name, inputs); !refusal.empty()) {
+    error = "cannot write: " + refusal;
     return false;
   }
-  Sink sink{file};
-  errno = 0;
+  std::string temporary;
+  Sink sink{create_temporary_in(folder, name, temporary), {}};
+  if (sink.fd < 0) {
+    error = "cannot create: " + last_host_error();
+    return false;
+  }
   const bool encoded = stbi_write_png_to_func(put_bytes, &sink, picture.width, picture.height, 1,
                                               picture.pixels.data(), picture.width) != 0;
-  bool ok = encoded && sink.ok && std::fflush(file) == 0;
-  const int write_errno = errno;
-  ok = std::fclose(file) == 0 && ok;
-  std::error_code failure;
-  if (ok) {
-    fs::rename(fs::path(temp), fs::path(path), failure);
-    if (!failure) return true;
+  if (sink.failure.empty() && !encoded) sink.failure = "the encoder failed";
+  if (!close_file(sink.fd) && sink.failure.empty()) sink.failure = last_host_error();
+  // Looked at again just before the rename: whatever took the name
+  // meanwhile is left alone.
+  std::string refusal = sink.failure.empty() ? unwritable_target(folder, name, inputs) : std::string();
+  if (sink.failure.empty() && refusal.empty()) {
+    if (rename_in(folder, temporary.c_str(), name.c_str())) return true;
+    sink.failure = last_host_error();
   }
-  error = "cannot write: " + (failure ? failure.message() : reason(write_errno != 0 ? write_errno : errno));
-  std::error_code ignored;
-  fs::remove(fs::path(temp), ignored);
+  error = "cannot write: " + (refusal.empty() ? sink.failure : refusal);
+  remove_file_in(folder, temporary.c_str());
   return false;
 }
 

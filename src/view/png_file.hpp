@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "io/host_files.hpp"
 #include "view/picture.hpp"
 
 namespace pelnor::view {
@@ -19,10 +21,21 @@ constexpr bool png_can_hold(std::uint64_t width, std::uint64_t height) {
          (width + 1) * height <= kLargestPictureBytes;
 }
 
-// Writes the picture to `path` through a temporary file beside it, renamed
-// into place only once complete: a failed write leaves no file behind. An
-// existing file of that name is replaced. Gives false, with `error` set, on
-// failure, and for a picture too large to write.
-bool write_png(const std::string& path, const Picture& picture, std::string& error);
+// Why a picture may not take the name `name` in the folder: empty when
+// nothing has the name, or a regular file that is none of `inputs` (the
+// files the call reads) does; otherwise "is one of the inputs", "is a
+// symbolic link", "is a folder", "is a FIFO", "is a device", ...
+std::string unwritable_target(const HostFolder& folder, const std::string& name,
+                              const std::vector<FileIdentity>& inputs);
+
+// Writes the picture as the file `name` of the folder: to a temporary file
+// made exclusively beside it, renamed onto the name only once complete, and
+// only when unwritable_target allows, just before. A regular file of that
+// name from an earlier run is replaced whole; a failure removes the
+// temporary file and leaves what had the name as it was. Gives false, with
+// `error` set ("cannot write: ..."), on failure, and for a picture too large
+// to write.
+bool write_png(const HostFolder& folder, const std::string& name, const Picture& picture,
+               const std::vector<FileIdentity>& inputs, std::string& error);
 
 }  // namespace pelnor::view

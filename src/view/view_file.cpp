@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 
 #include "driver/library_paths.hpp"
 #include "io/host_files.hpp"
@@ -17,13 +15,6 @@
 namespace pelnor::view {
 
 namespace {
-
-// The last path component: the file's own name.
-std::string base_name(const std::string& path) {
-  std::size_t start = path.size();
-  while (start > 0 && !is_path_separator(path[start - 1])) --start;
-  return path.substr(start);
-}
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -72,14 +63,60 @@ Rendering render_compressed_file(const std::vector<std::uint8_t>& bytes) {
   return success(FileKind::compressed_bitmap, render_bitmap(pixels.data(), bytes[0], bytes[1]));
 }
 
+// Reads at most `limit` bytes of an open regular file, and one more to tell
+// whether there is more; gives false on a read error.
+bool read_open_file(int fd, std::uint64_t size, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
+  const std::uint64_t wanted = (size < limit ? size : limit) + 1;
+  bytes.resize(static_cast<std::size_t>(wanted));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      // The file grew since it was sized: read on, up to the limit and one byte more.
+      if (have > limit) break;
+      const std::uint64_t grown = std::min<std::uint64_t>(limit + 1, std::uint64_t{have} * 2 + 4096);
+      bytes.resize(static_cast<std::size_t>(grown));
+    }
+    const long got = read_bytes(fd, bytes.data() + have, bytes.size() - have);
+    if (got < 0) return false;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return true;
+}
+
+// What keeps a file from being read, from what opening it found.
+std::string unopened(const OpenedInput& input) {
+  switch (input.kind) {
+    case EntryKind::missing: return "cannot be read: no such file";
+    case EntryKind::regular: return "cannot be read: " + last_host_error();
+    case EntryKind::directory: return "is a directory";
+    default: return std::string(kind_text(input.kind));
+  }
+}
+
 // The names the converter would give the graphics: from the name file it
-// would pair with this data file.
-std::vector<std::string> read_names(const std::string& data_path, std::size_t count) {
-  const std::string name_path = name_file_of(std::string(base_name_of(data_path)));
-  std::ifstream in(name_path, std::ios::binary);
+// would pair with this data file, as many as there are graphics (a longer
+// file's rest is not read).
+std::vector<std::string> read_names(const std::string& data_path, std::size_t count, std::vector<std::string>& notes) {
+  const std::string name_path = name_file_for(data_path);
+  const OpenedInput input = open_regular_file(name_path);
   std::vector<std::string> names;
+  if (!input.opened()) {
+    if (input.kind != EntryKind::missing) notes.push_back("graphics not named: " + name_path + " " + unopened(input));
+    return names;
+  }
+  std::vector<std::uint8_t> bytes;
+  const bool read = read_open_file(input.fd, input.size, std::uint64_t{count} * kNameRecordSize, bytes);
+  const std::string error = read ? std::string() : last_host_error();
+  close_file(input.fd);
+  if (!read) {
+    notes.push_back("graphics not named: " + name_path + " cannot be read: " + error);
+    return names;
+  }
   NameBuffer record{};
-  while (names.size() < count && in.read(reinterpret_cast<char*>(record.data()), kNameRecordSize)) {
+  for (std::size_t at = 0; names.size() < count && at + kNameRecordSize <= bytes.size(); at += kNameRecordSize) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kNameRecordSize, record.begin());
     record[kNameRecordSize - 1] = 0;
     record[kNameBufferSize - 1] = 0;
     make_picture_name(record);
@@ -93,14 +130,50 @@ Rendering render_library_file(const std::string& path, const std::vector<std::ui
   if (count == 0) return failure(FileKind::library, "holds no whole graphic (" + size_text(bytes.size()) + ")");
   std::vector<const std::uint8_t*> graphics;
   for (std::size_t n = 0; n < count; ++n) graphics.push_back(bytes.data() + n * kGraphicRecordSize);
-  Rendering r = success(FileKind::library, render_contact_sheet(graphics, read_names(path, count)));
+  std::vector<std::string> notes;
+  const std::vector<std::string> names = read_names(path, count, notes);
+  Rendering r = success(FileKind::library, render_contact_sheet(graphics, names));
   if (const std::size_t rest = bytes.size() % kGraphicRecordSize; rest != 0) {
-    r.note = "a trailing fragment of " + size_text(rest) + " is not drawn";
+    r.notes.push_back("a trailing fragment of " + size_text(rest) + " is not drawn");
   }
+  r.notes.insert(r.notes.end(), notes.begin(), notes.end());
   return r;
 }
 
 }  // namespace
+
+InputFile read_input(const std::string& path) {
+  InputFile file;
+  const OpenedInput input = open_regular_file(path);
+  file.identity = input.identity;
+  if (!input.opened()) {
+    file.problem = unopened(input);
+    return file;
+  }
+  const std::string limit = "more than any file that can be drawn (" + std::to_string(kLargestInput) +
+                            " bytes: a library of " + std::to_string(largest_drawable_library()) + " graphics)";
+  if (input.size > kLargestInput) {
+    file.problem = "too large: " + std::to_string(input.size) + " bytes, " + limit;
+  } else if (!read_open_file(input.fd, input.size, kLargestInput, file.bytes)) {
+    file.problem = "cannot be read: " + last_host_error();
+  } else if (file.bytes.size() > kLargestInput) {
+    file.problem = "too large: " + limit;  // it grew while it was read
+  }
+  close_file(input.fd);
+  if (!file.problem.empty()) file.bytes.clear();
+  return file;
+}
+
+std::string file_name_of(const std::string& path) {
+  std::size_t start = path.size();
+  while (start > 0 && !is_path_separator(path[start - 1])) --start;
+  return path.substr(start);
+}
+
+std::string name_file_for(const std::string& path) {
+  if (!ends_with(upper(file_name_of(path)), ".DAT")) return {};
+  return name_file_of(std::string(base_name_of(path)));
+}
 
 const char* kind_name(FileKind kind) {
   switch (kind) {
@@ -116,7 +189,7 @@ const char* kind_name(FileKind kind) {
 }
 
 FileKind classify(const std::string& file_name, const std::vector<std::uint8_t>& bytes) {
-  const std::string name = upper(base_name(file_name));
+  const std::string name = upper(file_name_of(file_name));
   if (ends_with(name, ".DAT")) return FileKind::library;
   if (ends_with(name, ".RAG")) return FileKind::bitmap;
   if (ends_with(name, ".RAX")) return FileKind::compressed_bitmap;

@@ -1,13 +1,10 @@
 #include "view/view_run.hpp"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/host_files.hpp"
 #include "view/png_file.hpp"
 #include "view/view_file.hpp"
 
@@ -85,43 +82,42 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
   return true;
 }
 
-std::string output_path(const Options& options, const std::string& input) {
-  if (options.output_dir.empty()) return input + ".png";
-  // The last component, after the last separator of the system (on Windows
-  // also '\\' and a drive colon).
-  const std::string name = std::filesystem::path(input).filename().string();
-  return options.output_dir + "/" + name + ".png";
-}
-
 // An output directory that is not there is one fault, however many inputs.
-bool output_dir_usable(const std::string& dir, std::FILE* err) {
-  std::error_code failure;
-  const auto status = std::filesystem::status(std::filesystem::path(dir), failure);
-  if (std::filesystem::is_directory(status)) return true;
-  const char* why = std::filesystem::exists(status) ? "not a directory" : "no such directory";
-  std::fprintf(err, "pelnor-view: %s: %s\n", dir.c_str(), why);
+bool open_output_dir(const std::string& dir, HostFolder& folder, std::FILE* err) {
+  const EntryKind kind = inspect_target(dir).kind;
+  if (kind == EntryKind::directory && open_folder(dir, folder)) return true;
+  const std::string why = kind == EntryKind::missing     ? "no such directory"
+                          : kind != EntryKind::directory ? "not a directory"
+                                                         : "cannot be opened: " + last_host_error();
+  std::fprintf(err, "pelnor-view: %s: %s\n", dir.c_str(), why.c_str());
   return false;
 }
 
-bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Every file the call reads: each FILE named and the name file of each
+// library among them, as they are before anything is written. No picture
+// replaces one of them, whatever name leads to it.
+std::vector<FileIdentity> inputs_of(const std::vector<std::string>& files) {
+  std::vector<FileIdentity> inputs;
+  const auto add = [&](const std::string& path) {
+    const FileIdentity identity = inspect_target(path).identity;
+    if (identity.known) inputs.push_back(identity);
+  };
+  for (const std::string& file : files) {
+    add(file);
+    if (const std::string names = name_file_for(file); !names.empty()) add(names);
+  }
+  return inputs;
 }
 
-bool view_one(const Options& options, const std::string& input, std::FILE* out, std::FILE* err) {
-  std::vector<std::uint8_t> bytes;
-  std::error_code ignored;
-  if (std::filesystem::is_directory(input, ignored)) {
-    std::fprintf(err, "pelnor-view: %s: is a directory\n", input.c_str());
+bool view_one(const Options& options, const HostFolder& output_dir, const std::string& input,
+              std::vector<FileIdentity>& inputs, std::FILE* out, std::FILE* err) {
+  const InputFile file = read_input(input);
+  if (file.identity.known) inputs.push_back(file.identity);
+  if (!file.problem.empty()) {
+    std::fprintf(err, "pelnor-view: %s: %s\n", input.c_str(), file.problem.c_str());
     return false;
   }
-  if (!read_whole(input, bytes)) {
-    std::fprintf(err, "pelnor-view: %s: cannot be read\n", input.c_str());
-    return false;
-  }
-  const Rendering r = render_file(input, bytes);
+  const Rendering r = render_file(input, file.bytes);
   if (!r.ok) {
     std::fprintf(err, "pelnor-view: %s: %s\n", input.c_str(), r.error.c_str());
     return false;
@@ -134,16 +130,31 @@ bool view_one(const Options& options, const std::string& input, std::FILE* out, 
                  size.c_str(), options.scale, std::to_string(kLargestPictureBytes).c_str());
     return false;
   }
-  const Picture picture = enlarge(r.picture, options.scale);
-  const std::string png = output_path(options, input);
+  // FILE.png beside FILE, or in the -o folder, which is held open already.
+  const std::string name = file_name_of(input) + ".png";
+  const std::string png = options.output_dir.empty() ? input + ".png" : options.output_dir + "/" + name;
+  HostFolder beside;
+  if (options.output_dir.empty() && !open_folder(folder_of(input), beside)) {
+    std::fprintf(err, "pelnor-view: %s: cannot write: its folder cannot be opened\n", png.c_str());
+    return false;
+  }
+  const HostFolder& folder = options.output_dir.empty() ? beside : output_dir;
   std::string error;
-  if (!write_png(png, picture, error)) {
+  // Refused before the picture is drawn too, not only before it is renamed.
+  if (const std::string refusal = unwritable_target(folder, name, inputs); !refusal.empty()) {
+    error = "cannot write: " + refusal;
+  } else {
+    write_png(folder, name, enlarge(r.picture, options.scale), inputs, error);
+  }
+  if (beside.is_open()) close_folder(beside);
+  if (!error.empty()) {
     std::fprintf(err, "pelnor-view: %s: %s\n", png.c_str(), error.c_str());
     return false;
   }
+  const int shown_width = r.picture.width * options.scale, shown_height = r.picture.height * options.scale;
   std::fprintf(out, "%s: %s, %d x %d -> %s (%d x %d)\n", input.c_str(), kind_name(r.kind), r.picture.width,
-               r.picture.height, png.c_str(), picture.width, picture.height);
-  if (!r.note.empty()) std::fprintf(out, "%s: %s\n", input.c_str(), r.note.c_str());
+               r.picture.height, png.c_str(), shown_width, shown_height);
+  for (const std::string& note : r.notes) std::fprintf(out, "%s: %s\n", input.c_str(), note.c_str());
   return true;
 }
 
@@ -160,9 +171,12 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     std::fprintf(out, "pelnor-view %s\n", PELNOR_VERSION);
     return 0;
   }
-  if (!options.output_dir.empty() && !output_dir_usable(options.output_dir, err)) return 1;
+  HostFolder output_dir;
+  if (!options.output_dir.empty() && !open_output_dir(options.output_dir, output_dir, err)) return 1;
+  std::vector<FileIdentity> inputs = inputs_of(options.files);
   bool all = true;
-  for (const std::string& file : options.files) all = view_one(options, file, out, err) && all;
+  for (const std::string& file : options.files) all = view_one(options, output_dir, file, inputs, out, err) && all;
+  if (output_dir.is_open()) close_folder(output_dir);
   return all ? 0 : 1;
 }
 

@@ -2,11 +2,22 @@
 // compared pixel by pixel with the bytes they were made from.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <ostream>
 
 #include "driver/conversion_support.hpp"
+#include "io/host_files.hpp"
+#include "view/png_file.hpp"
 #include "view/png_reader.hpp"
+#include "view/view_file.hpp"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace pelnor::testing {
 namespace {
@@ -295,6 +306,294 @@ TEST_F(ViewTest, DocumentationPicturesAreWhatTheViewerMakesOfTheSample) {
     EXPECT_TRUE(made.pixels == committed.pixels) << c.committed << " differs from what pelnor-view makes";
   }
 }
+
+// A picture whose rename fails (as on a full disk) leaves the picture of an
+// earlier run as it was and no temporary file; the next write replaces it.
+TEST_F(ViewTest, AFailedRenameLeavesTheEarlierPictureAndNoTemporary) {
+  const Bytes earlier(5000, 0xEE);
+  write_file(tmp_ / "P.png", earlier);
+  view::Picture picture(7, 3, view::kGrey);
+  picture.at(2, 1) = view::kBlack;
+  picture.at(6, 2) = view::kWhite;
+  HostFolder folder;
+  ASSERT_TRUE(open_folder(tmp_.path().string(), folder));
+  std::string error;
+  fail_renames_onto("P.png");
+  const bool failed_write = view::write_png(folder, "P.png", picture, {}, error);
+  fail_renames_onto("");
+  EXPECT_FALSE(failed_write);
+  EXPECT_EQ(error.rfind("cannot write: ", 0), 0U) << error;
+  EXPECT_GT(error.size(), std::string("cannot write: ").size()) << "no reason given";
+  EXPECT_EQ(read_file(tmp_ / "P.png"), earlier);
+  EXPECT_EQ(read_tree(tmp_.path()).size(), 1U) << "a temporary file is left";
+  error.clear();
+  EXPECT_TRUE(view::write_png(folder, "P.png", picture, {}, error)) << error;
+  close_folder(folder);
+  const GreyImage png = read_png((tmp_ / "P.png").string());
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.width, 7);
+  EXPECT_EQ(png.pixels, picture.pixels);
+  EXPECT_EQ(read_tree(tmp_.path()).size(), 1U);
+}
+
+// No input is read past the largest one that can be drawn: a library whose
+// contact sheet (eight graphics a row in cells of 94 x 67 under a margin of
+// 6, so 758 pixels wide) is as tall as a PNG of 2^29 pixel bytes may be,
+// with a fragment short of one more graphic.
+TEST_F(ViewTest, NoInputIsReadPastTheLargestDrawableLibrary) {
+  const std::uint64_t width = 6 + 8 * 94;
+  const std::uint64_t graphics = ((std::uint64_t{1} << 29) / (width + 1) - 6) / 67 * 8;
+  const std::uint64_t largest = graphics * 572 + 571;
+  ASSERT_EQ(view::kLargestInput, largest);
+  struct Case {
+    std::uint64_t size;
+    bool read;
+  };
+  for (const Case c : {Case{largest, true}, Case{largest + 1, false}}) {  // sparse: no disk is used
+    write_file(tmp_ / "BIG.DAT", {});
+    fs::resize_file(tmp_ / "BIG.DAT", c.size);
+    const view::InputFile file = view::read_input((tmp_ / "BIG.DAT").string());
+    EXPECT_EQ(file.problem.empty(), c.read) << c.size << ": " << file.problem;
+    EXPECT_EQ(file.bytes.size(), c.read ? c.size : 0) << c.size;
+  }
+  write_file(tmp_ / "SET.B", Bytes(8192, 0x80));
+  const ProgramRun r = run_view(tmp_.path(), {"BIG.DAT", "SET.B"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "pelnor-view: BIG.DAT: too large: " + std::to_string(largest + 1) +
+                       " bytes, more than any file that can be drawn (" + std::to_string(largest) +
+                       " bytes: a library of " + std::to_string(graphics) + " graphics)\n");
+  EXPECT_FALSE(fs::exists(tmp_ / "BIG.DAT.png"));
+  EXPECT_TRUE(read_png((tmp_ / "SET.B.png").string()).ok);
+}
+
+// ---------------------------------------------------------------------------
+// What a careless or hostile user can put in pelnor-view's way, run as a user
+// would: the real program in a scratch folder. Whatever the call, every file
+// that was there before (inputs and bystanders alike) keeps its bytes, every
+// link keeps its target, nothing appears but the pictures that could be
+// written, no temporary file is left, and a refusal says why with status 1,
+// never hanging on a FIFO.
+
+// What stands at each path below a folder: a file's bytes, a link's target,
+// or only the kind (a FIFO is never opened).
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> seen;
+  for (fs::recursive_directory_iterator it(dir), end; it != end; ++it) {
+    const fs::path& path = it->path();
+    const std::string name = path.lexically_relative(dir).generic_string();  // links not followed
+    const fs::file_status status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) {
+      seen[name] = "link to " + fs::read_symlink(path).string();
+    } else if (fs::is_regular_file(status)) {
+      const Bytes bytes = read_file(path);
+      seen[name] = "file " + std::string(bytes.begin(), bytes.end());
+    } else if (fs::is_directory(status)) {
+      seen[name] = "folder";
+    } else {
+      seen[name] = "other";
+    }
+  }
+  return seen;
+}
+
+// Each plants something at a path of the scratch folder: "" when it did,
+// otherwise why this system cannot.
+std::string make_fifo(const fs::path& path) {
+#ifdef _WIN32
+  (void)path;
+  return "Windows has no FIFOs in its file systems";
+#else
+  if (::mkfifo(path.c_str(), 0644) == 0) return "";
+  return std::string("mkfifo failed: ") + std::strerror(errno);
+#endif
+}
+
+std::string make_symlink(const fs::path& target, const fs::path& link) {
+  std::error_code failure;
+  fs::create_symlink(target, link, failure);
+  return failure ? "no symbolic links here (" + failure.message() + ")" : "";
+}
+
+std::string make_hard_link(const fs::path& target, const fs::path& link) {
+  std::error_code failure;
+  fs::create_hard_link(target, link, failure);
+  return failure ? "no hard links here (" + failure.message() + ")" : "";
+}
+
+// Runs pelnor-view under timeout(1) where the system has it, so that a run
+// waiting on a FIFO fails the test (status 124) instead of hanging it.
+ProgramRun run_view_bounded(const fs::path& dir, const std::vector<std::string>& args) {
+#ifndef _WIN32
+  const char* const timeout = "/usr/bin/timeout";
+  if (fs::exists(timeout)) {
+    std::vector<std::string> bounded{"30", PELNOR_VIEW_EXE};
+    bounded.insert(bounded.end(), args.begin(), args.end());
+    return run_program(timeout, dir, bounded);
+  }
+#endif
+  return run_view(dir, args);
+}
+
+// The device an input may name: a link to /dev/zero (which reads without
+// end), or Windows' NUL, a device in every folder.
+#ifdef _WIN32
+const std::string kDevice = "NUL";
+#else
+const std::string kDevice = "SET.Z";
+#endif
+
+struct Made {
+  std::string input;    // relative to the scratch folder
+  std::string picture;  // what the run writes of it
+};
+
+struct ViewAttack {
+  const char* name;
+  std::function<std::string(const fs::path&)> plant;  // "" or why it cannot be staged
+  std::vector<std::string> args;
+  int status;
+  std::string err;            // the whole of standard error
+  std::vector<Made> made;     // the pictures the run makes or replaces
+  std::string said = "";      // in standard output, when not empty
+};
+
+void PrintTo(const ViewAttack& attack, std::ostream* os) { *os << attack.name; }
+
+// The scratch folder every attack starts from: two sheets, a graphic, a
+// library with its name file, and a bystander file nothing names.
+void stage_scene(const fs::path& dir) {
+  Bytes sheet(8192);
+  for (std::size_t i = 0; i < sheet.size(); ++i) sheet[i] = static_cast<std::uint8_t>(i * 2654435761U >> 11);
+  write_file(dir / "SET.A", sheet);
+  write_file(dir / "SET.B", Bytes(sheet.rbegin(), sheet.rend()));
+  write_file(dir / "G", random_library(1, 4)[0]);
+  write_file(dir / "L.DAT", concat(random_library(3, 5)));
+  write_file(dir / "L.NAM", name_file({"one", "two", "three"}));
+  write_file(dir / "KEEP", Bytes{'k', 'e', 'e', 'p'});
+}
+
+// The picture a clean run makes of a copy of `input` (with the name file a
+// library reads, when that is a regular file) in a folder of its own.
+Bytes clean_picture(const fs::path& dir, const std::string& input) {
+  TempDir clean;
+  const std::string name = fs::path(input).filename().string();
+  fs::copy_file(dir / input, clean / name);
+  if (fs::path(input).extension() == ".DAT") {
+    const fs::path names = fs::path(input).replace_extension(".NAM");
+    if (fs::is_regular_file(dir / names)) fs::copy_file(dir / names, clean / names.filename().string());
+  }
+  const ProgramRun r = run_view(clean.path(), {name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return read_file(clean / (name + ".png"));
+}
+
+std::vector<ViewAttack> view_attacks() {
+  const auto fifo_at = [](const char* name) { return [=](const fs::path& dir) { return make_fifo(dir / name); }; };
+  return {
+      {"OutputNameIsAnInput",
+       [](const fs::path& dir) {
+         fs::copy_file(dir / "G", dir / "SET.A.png");
+         return "";
+       },
+       {"SET.A", "SET.A.png"}, 1, "pelnor-view: SET.A.png: cannot write: is one of the inputs\n",
+       {{"SET.A.png", "SET.A.png.png"}}},
+      {"OutputInTheOutputFolderIsAHardLinkToAnInput",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         return make_hard_link(dir / "SET.A", dir / "out" / "SET.A.png");
+       },
+       {"-o", "out", "SET.A", "SET.B"}, 1, "pelnor-view: out/SET.A.png: cannot write: is one of the inputs\n",
+       {{"SET.B", "out/SET.B.png"}}},
+      {"OutputIsTheNameFileALibraryReads",
+       [](const fs::path& dir) {
+         fs::remove(dir / "L.NAM");
+         write_file(dir / "SET.A.png", name_file({"uno", "dos", "tres"}));
+         return make_hard_link(dir / "SET.A.png", dir / "L.NAM");
+       },
+       {"L.DAT", "SET.A"}, 1, "pelnor-view: SET.A.png: cannot write: is one of the inputs\n",
+       {{"L.DAT", "L.DAT.png"}}},
+      {"OutputIsALinkToABystander", [](const fs::path& dir) { return make_symlink("KEEP", dir / "SET.A.png"); },
+       {"SET.A", "SET.B"}, 1, "pelnor-view: SET.A.png: cannot write: is a symbolic link\n",
+       {{"SET.B", "SET.B.png"}}},
+      {"OutputIsALinkToNothing", [](const fs::path& dir) { return make_symlink("PLANTED", dir / "SET.A.png"); },
+       {"SET.A", "SET.B"}, 1, "pelnor-view: SET.A.png: cannot write: is a symbolic link\n",
+       {{"SET.B", "SET.B.png"}}},
+      // The picture takes the name; the bystander keeps its bytes under its own.
+      {"OutputIsAHardLinkToABystander",
+       [](const fs::path& dir) { return make_hard_link(dir / "KEEP", dir / "SET.A.png"); }, {"SET.A"}, 0, "",
+       {{"SET.A", "SET.A.png"}}},
+      {"OutputIsAFifo", fifo_at("SET.A.png"), {"SET.A", "SET.B"}, 1,
+       "pelnor-view: SET.A.png: cannot write: is a FIFO\n", {{"SET.B", "SET.B.png"}}},
+      {"OutputIsAFolder",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "SET.A.png");
+         return "";
+       },
+       {"SET.A", "SET.B"}, 1, "pelnor-view: SET.A.png: cannot write: is a folder\n", {{"SET.B", "SET.B.png"}}},
+      {"InputIsAFifo", fifo_at("SET.F"), {"SET.F", "SET.B"}, 1, "pelnor-view: SET.F: is a FIFO\n",
+       {{"SET.B", "SET.B.png"}}},
+      {"InputIsADevice",
+       [](const fs::path& dir) {
+#ifdef _WIN32
+         (void)dir;
+         return std::string();
+#else
+         return make_symlink("/dev/zero", dir / kDevice);
+#endif
+       },
+       {kDevice, "SET.B"}, 1, "pelnor-view: " + kDevice + ": is a device\n", {{"SET.B", "SET.B.png"}}},
+      // Drawn without labels, as with no name file at all.
+      {"NameFileIsAFifo",
+       [](const fs::path& dir) {
+         fs::remove(dir / "L.NAM");
+         return make_fifo(dir / "L.NAM");
+       },
+       {"L.DAT"}, 0, "", {{"L.DAT", "L.DAT.png"}}, "L.DAT: graphics not named: L.NAM is a FIFO\n"},
+      // Longer than the new picture: what is there afterwards is that picture alone.
+      {"EarlierPictureIsReplacedWhole",
+       [](const fs::path& dir) {
+         write_file(dir / "SET.A.png", Bytes(100000, 0xEE));
+         return "";
+       },
+       {"SET.A"}, 0, "", {{"SET.A", "SET.A.png"}}},
+  };
+}
+
+class ViewAttackTest : public ::testing::TestWithParam<ViewAttack> {};
+
+TEST_P(ViewAttackTest, InputsAndBystandersAreLeftAsTheyWere) {
+  const ViewAttack& attack = GetParam();
+  TempDir dir;
+  stage_scene(dir.path());
+  if (const std::string why = attack.plant(dir.path()); !why.empty()) GTEST_SKIP() << why;
+  const auto before = snapshot(dir.path());
+  const ProgramRun r = run_view_bounded(dir.path(), attack.args);
+  ASSERT_NE(r.status, 124) << "pelnor-view hung";
+  EXPECT_EQ(r.status, attack.status) << r.err;
+  EXPECT_EQ(r.err, attack.err);
+  EXPECT_NE(r.out.find(attack.said), std::string::npos) << r.out;
+  const auto after = snapshot(dir.path());
+  const auto made = [&](const std::string& name) {
+    return std::any_of(attack.made.begin(), attack.made.end(), [&](const Made& m) { return m.picture == name; });
+  };
+  for (const auto& [name, what] : before) {
+    if (made(name)) continue;
+    const auto found = after.find(name);
+    ASSERT_NE(found, after.end()) << name << " is gone";
+    EXPECT_TRUE(found->second == what) << name << " changed";
+  }
+  for (const auto& [name, what] : after) {
+    EXPECT_TRUE(before.count(name) == 1 || made(name)) << name << " appeared";
+  }
+  for (const Made& m : attack.made) {
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir / m.picture))) << m.picture;
+    EXPECT_TRUE(read_file(dir / m.picture) == clean_picture(dir.path(), m.input))
+        << m.picture << " is not the picture of " << m.input;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Attacks, ViewAttackTest, ::testing::ValuesIn(view_attacks()),
+                         [](const ::testing::TestParamInfo<ViewAttack>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace pelnor::testing
