@@ -36,7 +36,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> seen;
   for (fs::recursive_directory_iterator it(dir), end; it != end; ++it) {
     const fs::path& path = it->path();
-    const std::string name = fs::relative(path, dir).generic_string();
+    const std::string name = path.lexically_relative(dir).generic_string();
     const fs::file_status status = fs::symlink_status(path);
     if (fs::is_symlink(status)) {
       seen[name] = "link to " + fs::read_symlink(path).string();
