@@ -1,6 +1,6 @@
 #include "disk/host_read.hpp"
 
-#include <algorithm>
+#include "io/input_file.hpp"
 
 namespace pelnor::disk {
 
@@ -19,40 +19,21 @@ std::string too_big(std::uint64_t size, std::uint64_t limit, std::string_view li
          std::to_string(limit) + " bytes)";
 }
 
-// Reads at most limit + 1 bytes, so that a file that grew past the limit
-// since it was sized is caught without reading the rest of it.
 HostRead read_opened(const OpenedInput& input, std::uint64_t limit, std::string_view limit_text) {
   HostRead read;
   read.identity = input.identity;
-  if (input.size > limit) {
-    close_file(input.fd);
-    read.problem = too_big(input.size, limit, limit_text);
-    read.too_large = true;
-    read.size = input.size;
-    return read;
-  }
-  read.bytes.resize(static_cast<std::size_t>(input.size) + 1);
-  std::size_t have = 0;
-  for (;;) {
-    if (have == read.bytes.size()) {
-      if (have > limit) break;
-      read.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(limit + 1, have * 2 + 4096)));
-    }
-    const long got = read_bytes(input.fd, read.bytes.data() + have, read.bytes.size() - have);
-    if (got < 0) {
-      read.problem = "cannot be read: " + last_host_error();
-      break;
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
+  const bool fits = input.size <= limit;
+  const bool whole = fits && read_open_file(input.fd, input.size, limit, read.bytes);
+  const std::string error = fits && !whole ? last_host_error() : std::string();
   close_file(input.fd);
-  if (read.problem.empty() && have > limit) {
-    read.problem = too_big(have, limit, limit_text);
+  if (fits && !whole) {
+    read.problem = "cannot be read: " + error;
+  } else if (!fits || read.bytes.size() > limit) {  // too large then, or grown since
+    read.size = fits ? read.bytes.size() : input.size;
     read.too_large = true;
-    read.size = have;
+    read.problem = too_big(read.size, limit, limit_text);
   }
-  read.bytes.resize(read.problem.empty() ? have : 0);
+  if (!read.problem.empty()) read.bytes.clear();
   return read;
 }
 

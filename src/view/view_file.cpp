@@ -5,6 +5,7 @@
 
 #include "driver/library_paths.hpp"
 #include "io/host_files.hpp"
+#include "io/input_file.hpp"
 #include "library/library_files.hpp"
 #include "library/records.hpp"
 #include "picture/picture_copy.hpp"
@@ -61,28 +62,6 @@ Rendering render_compressed_file(const std::vector<std::uint8_t>& bytes) {
     return failure(FileKind::compressed_bitmap, std::string("damaged: ") + describe(result.status));
   }
   return success(FileKind::compressed_bitmap, render_bitmap(pixels.data(), bytes[0], bytes[1]));
-}
-
-// Reads at most `limit` bytes of an open regular file, and one more to tell
-// whether there is more; gives false on a read error.
-bool read_open_file(int fd, std::uint64_t size, std::uint64_t limit, std::vector<std::uint8_t>& bytes) {
-  const std::uint64_t wanted = (size < limit ? size : limit) + 1;
-  bytes.resize(static_cast<std::size_t>(wanted));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      // The file grew since it was sized: read on, up to the limit and one byte more.
-      if (have > limit) break;
-      const std::uint64_t grown = std::min<std::uint64_t>(limit + 1, std::uint64_t{have} * 2 + 4096);
-      bytes.resize(static_cast<std::size_t>(grown));
-    }
-    const long got = read_bytes(fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0) return false;
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  bytes.resize(have);
-  return true;
 }
 
 // What keeps a file from being read, from what opening it found.
