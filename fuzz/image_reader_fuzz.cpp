@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!entry.path.empty() && entry.path[0] == '/');
     FUZZ_CHECK(entry.path.find("/.") == std::string::npos);  // names start with a letter: no "..", no "."
     if (entry.is_directory() || !entry.readable) continue;
-    for (const std::uint16_t n : entry.data) FUZZ_CHECK(n < blocks);
     const std::vector<std::uint8_t> bytes = pelnor::disk::file_bytes(entry, file.data() + span.offset);
     FUZZ_CHECK(bytes.size() == entry.eof);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ struct CatalogEntry {
   std::uint32_t eof = 0;
   ProdosDate created;
   ProdosDate modified;
-  std::vector<std::uint16_t> data;  // a file's block for each 512 bytes of EOF; 0 = sparse
-  bool readable = true;             // false: damaged, its bytes are not to be trusted
+  bool readable = true;  // false: damaged, its bytes are not to be trusted
+  // The blocks the walk could read (the volume, as far as the image holds
+  // it): reading the file follows no pointer at or past them.
+  std::uint16_t volume_blocks = 0;
 
   bool is_directory() const { return storage == Storage::subdirectory; }
 };
@@ -51,7 +54,21 @@ struct Catalog {
 // Reads the volume held in `blocks` (block_count whole blocks from block 0).
 Catalog read_catalog(const std::uint8_t* blocks, std::size_t block_count);
 
-// A file's bytes as its entry describes them; sparse blocks read as zeros.
+// A stretch of a file's bytes: `length` bytes at `data`, valid as long as
+// the image's blocks are. Gives false to stop the reading.
+using FilePieces = std::function<bool(const std::uint8_t* data, std::size_t length)>;
+
+// Gives a readable file's bytes to `take` in order, following its key and
+// index blocks again (the walk checked them; none is read past the entry's
+// volume_blocks): blocks that lie one after another in the image as one
+// piece, sparse blocks as zeros (at most 64 KiB a piece), the last piece
+// cut to the EOF. Holds nothing of the file itself, so a 16 MiB file costs
+// no more than a small one. Gives true once all EOF bytes were given; false
+// when `take` stopped it or the entry is no readable file (nothing given).
+bool file_pieces(const CatalogEntry& entry, const std::uint8_t* blocks, const FilePieces& take);
+
+// A readable file's bytes as its entry describes them, exactly EOF long;
+// sparse blocks read as zeros. An entry the walk refused gives no bytes.
 std::vector<std::uint8_t> file_bytes(const CatalogEntry& entry, const std::uint8_t* blocks);
 
 }  // namespace pelnor::disk

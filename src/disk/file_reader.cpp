@@ -2,6 +2,9 @@
 // sapling's is an index of up to 256 block numbers (low bytes at 0-255,
 // high bytes at 256-511); a tree's is a master index of up to 128 such
 // index blocks. A zero pointer is a sparse block that reads as zeros.
+// The walk claims and checks every block but keeps no list of them: a
+// refused file costs nothing beyond its entry, and file_bytes follows the
+// same pointers again when the file is read.
 #include <string>
 
 #include "disk/bytes.hpp"
@@ -11,14 +14,11 @@ namespace pelnor::disk {
 
 namespace {
 
-std::uint16_t pointer(const std::uint8_t* index, std::size_t i) {
-  return static_cast<std::uint16_t>(index[i] | index[kPointersPerIndex + i] << 8);
-}
-
 struct FileRead {
   VolumeWalk& walk;
   CatalogEntry& entry;
-  std::uint32_t counted = 0;  // index and data blocks found
+  std::uint32_t counted = 0;    // index and data blocks found
+  std::uint16_t first_data = 0;  // file block 0's pointer: 0 is sparse
 
   bool take(std::uint16_t n, const char* what) {
     if (!walk.claim(n, entry.path, what)) {
@@ -29,15 +29,15 @@ struct FileRead {
     return true;
   }
 
-  // The data pointers of one index block, the first of them file block `first`.
+  // The data pointers of one index block, the first of them file block
+  // `first`. Pointers past the EOF are claimed too: their blocks are the file's.
   void read_index(std::uint16_t index_block, std::size_t first, std::size_t needed) {
     if (!take(index_block, "index block")) return;
     const std::uint8_t* index = walk.block(index_block);
     for (std::size_t i = 0; i < kPointersPerIndex; ++i) {
-      const std::uint16_t n = pointer(index, i);
-      const bool wanted = first + i < needed;
+      const std::uint16_t n = index_pointer(index, i);
       if (n != 0 && !take(n, "data block")) continue;
-      if (wanted) entry.data[first + i] = n;
+      if (first + i == 0 && needed > 0) first_data = n;
     }
   }
 };
@@ -55,31 +55,28 @@ bool eof_fits(VolumeWalk& walk, CatalogEntry& entry, std::uint32_t limit, const 
 void read_file_blocks(VolumeWalk& walk, CatalogEntry& entry) {
   const std::size_t needed = (entry.eof + kBlockSize - 1) / kBlockSize;
   FileRead read{walk, entry};
+  entry.volume_blocks = static_cast<std::uint16_t>(walk.usable_blocks());
   switch (entry.storage) {
     case Storage::seedling:
       if (!eof_fits(walk, entry, kSeedlingMax, "seedling file")) return;
-      if (read.take(entry.key, "key block")) entry.data.assign(needed, entry.key);
+      if (read.take(entry.key, "key block") && needed > 0) read.first_data = entry.key;
       break;
     case Storage::sapling:
       if (!eof_fits(walk, entry, kSaplingMax, "sapling file")) return;
-      entry.data.assign(needed, 0);
       read.read_index(entry.key, 0, needed);
       break;
     default: {
-      entry.data.assign(needed, 0);
       if (!read.take(entry.key, "master index block")) return;
       const std::uint8_t* master = walk.block(entry.key);
       for (std::size_t i = 0; i < kMasterIndexPointers; ++i) {
-        const std::uint16_t n = pointer(master, i);
+        const std::uint16_t n = index_pointer(master, i);
         if (n != 0) read.read_index(n, i * kPointersPerIndex, needed);
       }
       break;
     }
   }
   if (!entry.readable) return;
-  if (!entry.data.empty() && entry.data[0] == 0) {
-    walk.inconsistency(entry.path, "its first data block is sparse");
-  }
+  if (needed > 0 && read.first_data == 0) walk.inconsistency(entry.path, "its first data block is sparse");
   if (read.counted != entry.blocks_used) {
     walk.inconsistency(entry.path, "blocks_used says " + std::to_string(entry.blocks_used) + ", the file has " +
                                        std::to_string(read.counted));

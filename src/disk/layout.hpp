@@ -86,6 +86,11 @@ inline constexpr std::uint8_t kTypeText = 0x04;
 inline constexpr std::uint8_t kTypeBinary = 0x06;
 inline constexpr std::uint8_t kTypeDirectory = 0x0F;
 
+// Pointer i of an index block: its low byte at i, its high byte at 256 + i.
+constexpr std::uint16_t index_pointer(const std::uint8_t* index, std::size_t i) {
+  return static_cast<std::uint16_t>(index[i] | index[kPointersPerIndex + i] << 8);
+}
+
 // Bitmap blocks a volume of `total` blocks needs: one per 4096, rounded up.
 constexpr std::uint32_t bitmap_blocks(std::uint32_t total) {
   return (total + kBlocksPerBitmapBlock - 1) / kBlocksPerBitmapBlock;
