@@ -1,17 +1,19 @@
 #include "disk/opened_image.hpp"
 
-#include "disk/image_file.hpp"
+#include <utility>
+
+#include "disk/host_read.hpp"
 
 namespace pelnor::disk {
 
 OpenedImage open_image(const std::string& path, Console& console) {
   OpenedImage opened;
-  std::string problem;
-  opened.file = read_host_file(path, problem);
-  if (!problem.empty()) {
-    console.fail(path, problem);
+  HostRead read = read_regular_file(path, kLargestImageFile, "the largest image");
+  if (!read.problem.empty()) {
+    console.fail(path, read.problem);
     return opened;
   }
+  opened.file = std::move(read.bytes);
   const BlockSpan span = locate_blocks(opened.file);
   if (span.length == 0 && !span.problem.empty()) {
     console.fail(path, span.problem);

@@ -2,13 +2,24 @@
 // read images.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "disk/bytes.hpp"
 #include "disk/catalog.hpp"
 #include "disk/console.hpp"
+#include "disk/image_file.hpp"
+#include "disk/layout.hpp"
 
 namespace pelnor::disk {
+
+// The largest image file read: the most blocks a volume has, behind a 2IMG
+// header, with room for the header's comment and creator data (a line of
+// text and a few bytes in the images met; 1 MiB allows far more). A file
+// claiming more is refused before it is read, whatever it holds.
+inline constexpr std::uint64_t kTwoImgExtrasRoom = std::uint64_t{1} << 20;  // 1 MiB
+inline constexpr std::uint64_t kLargestImageFile =
+    std::uint64_t{kMaxBlocks} * kBlockSize + kTwoImgHeaderSize + kTwoImgExtrasRoom;  // 33,553,920 + 64 + 1,048,576
 
 struct OpenedImage {
   Bytes file;
