@@ -87,7 +87,14 @@ const std::wstring& path_in(const HostFolder& folder, const char* name) {
   static std::wstring path;
   path.assign(folder.wide);
   if (!path.empty() && path.back() != L'\\') path += L'\\';
-  path += widen(name, CP_UTF8);
+  // The name is widened straight into the buffer: no string of its own.
+  const int length = static_cast<int>(std::strlen(name));
+  const int wide = length == 0 ? 0 : ::MultiByteToWideChar(CP_UTF8, 0, name, length, nullptr, 0);
+  if (wide > 0) {
+    const std::size_t start = path.size();
+    path.resize(start + static_cast<std::size_t>(wide));
+    ::MultiByteToWideChar(CP_UTF8, 0, name, length, path.data() + start, wide);
+  }
   return path;
 }
 
