@@ -51,13 +51,20 @@ std::string printable_name(std::string_view name) {
   return out;
 }
 
+// A name once taken stays taken, so for each legal name wanted the lowest
+// free number only grows: the search goes on from where it last ended, and
+// a directory of n files that all want one name costs n steps, not n * n.
 std::string DirectoryNames::claim(std::string_view wanted) {
-  std::string name = legal_name(wanted);
-  for (unsigned n = 2; taken_.count(name) != 0; ++n) {
-    std::string ending(1, '.');  // appended, not "." + ...: g++ 12 -O2 warns falsely on that form
-    ending += std::to_string(n);
-    const std::string base = legal_name(wanted);
-    name = base.substr(0, kNameMax - ending.size()) + ending;
+  const std::string base = legal_name(wanted);
+  std::string name = base;
+  if (taken_.count(name) != 0) {
+    unsigned& n = next_number_.try_emplace(base, 2).first->second;
+    for (;; ++n) {
+      std::string ending(1, '.');  // appended, not "." + ...: g++ 12 -O2 warns falsely on that form
+      ending += std::to_string(n);
+      name = base.substr(0, kNameMax - ending.size()) + ending;
+      if (taken_.count(name) == 0) break;
+    }
   }
   taken_.insert(name);
   return name;

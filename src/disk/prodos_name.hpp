@@ -4,6 +4,7 @@
 // apart by a numbered ending.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ class DirectoryNames {
 
  private:
   std::set<std::string> taken_;
+  std::map<std::string, unsigned> next_number_;  // per legal name: the lowest number that may be free
 };
 
 }  // namespace pelnor::disk

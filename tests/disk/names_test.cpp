@@ -2,6 +2,10 @@
 // they get; then a folder of awkward names through the whole program.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "disk/image_file.hpp"
 #include "disk/prodos_name.hpp"
 #include "disk/source.hpp"
@@ -54,6 +58,56 @@ TEST(DiskNames, CollisionsInOneDirectoryGetNumberedEndings) {
   };
   disk::DirectoryNames names;
   for (const NameCase& c : claims) EXPECT_EQ(names.claim(c.wanted), c.legal) << c.wanted;
+}
+
+// The rule itself, asked name by name: the legal name if free, else the
+// lowest number from 2 whose ending, after the name cut to leave it room,
+// gives a name still free.
+std::string by_the_rule(const std::string& wanted, std::set<std::string>& taken) {
+  const std::string base = disk::legal_name(wanted);
+  std::string name = base;
+  for (unsigned n = 2; taken.count(name) != 0; ++n) {
+    const std::string ending = "." + std::to_string(n);
+    name = base.substr(0, disk::kNameMax - ending.size()) + ending;
+  }
+  taken.insert(name);
+  return name;
+}
+
+TEST(DiskNames, ThousandsOfCollidingNamesAreNumberedByTheRule) {
+  // One long name wanted again and again, with numbered names of its own
+  // taken ahead of their turn and other names that cut to the same stem.
+  std::vector<std::string> wanted;
+  for (int i = 0; i < 2000; ++i) {
+    wanted.push_back("AAAAAAAAAAAAAAAA");
+    if (i % 97 == 0) wanted.push_back("AAAAAAAAAAAA." + std::to_string(i + 20));
+    if (i % 149 == 0) wanted.push_back("AAAAAAAAAAAAAAB");
+    if (i % 10 == 0) wanted.push_back("SET" + std::to_string(i % 30));
+  }
+  disk::DirectoryNames names;
+  std::set<std::string> taken;
+  std::set<std::string> given;
+  for (const std::string& w : wanted) {
+    const std::string name = names.claim(w);
+    ASSERT_EQ(name, by_the_rule(w, taken)) << w << " after " << given.size() << " names";
+    EXPECT_TRUE(disk::is_legal_name(name)) << name;
+    EXPECT_TRUE(given.insert(name).second) << name << " handed out twice";
+  }
+}
+
+TEST(DiskNames, TenThousandOfOneNameTakeEachNumberInTurn) {
+  // Alone in its directory, the k-th file wanting a name gets the ending .k
+  // (from the second on), the name cut shorter as the number grows.
+  const std::string wanted = "AAAAAAAAAAAAAAAA";
+  disk::DirectoryNames names;
+  EXPECT_EQ(names.claim(wanted), "AAAAAAAAAAAAAAA");
+  for (unsigned k = 2; k <= 10000; ++k) {
+    const std::string ending = "." + std::to_string(k);
+    ASSERT_EQ(names.claim(wanted), std::string(disk::kNameMax - ending.size(), 'A') + ending) << k;
+  }
+  disk::DirectoryNames again;
+  for (unsigned k = 1; k < 10; ++k) again.claim(wanted);
+  EXPECT_EQ(again.claim(wanted), "AAAAAAAAAAAA.10");  // a digit more, a letter less
 }
 
 TEST(DiskNames, AFolderOfAwkwardNamesIsRenamedAndSaysSo) {
