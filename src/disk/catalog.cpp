@@ -85,6 +85,7 @@ Catalog read_catalog(const std::uint8_t* blocks, std::size_t block_count) {
   }
   VolumeWalk walk(blocks, block_count, catalog);
   walk_volume_directory(walk);
+  walk.close_report();
   return catalog;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ struct Catalog {
   std::string volume_name;
   std::uint32_t total_blocks = 0;
   std::uint32_t free_blocks = 0;  // as the bitmap says
-  std::vector<CatalogEntry> entries;
+  std::deque<CatalogEntry> entries;  // a deque: no copy of them all as it grows
   std::vector<Problem> problems;
 
   bool clean() const { return problems.empty(); }

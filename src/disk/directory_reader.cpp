@@ -3,8 +3,9 @@
 // block is the directory's header. A subdirectory's header points back at
 // the entry that names it (parent block and 1-based entry number), and every
 // entry points back at its directory's key block.
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "disk/bytes.hpp"
 #include "disk/prodos_name.hpp"
@@ -23,9 +24,10 @@ std::string hex(unsigned value, int digits) {
   return text;
 }
 
-std::string stored_name(const std::uint8_t* e) {
+// The name as the entry holds it, a view of the image's bytes.
+std::string_view stored_name(const std::uint8_t* e) {
   const std::size_t length = e[entry::kStorageAndLength] & 0x0F;
-  return std::string(reinterpret_cast<const char*>(e + entry::kName), length);
+  return std::string_view(reinterpret_cast<const char*>(e + entry::kName), length);
 }
 
 // Where the entry naming a subdirectory lies, for the header's back pointers.
@@ -35,10 +37,12 @@ struct Parent {
   std::size_t catalog_index = 0;
 };
 
+// Its path and label are views of its catalog entry's path (or of literals
+// for the volume directory), which stays in place while the walk goes on.
 struct Directory {
   std::uint16_t key = 0;
-  std::string path;   // "" for the volume directory
-  std::string label;  // how messages name it
+  std::string_view path;   // "" for the volume directory
+  std::string_view label;  // how messages name it
   int depth = 0;
   const Parent* parent = nullptr;  // none for the volume directory
   std::vector<std::uint16_t> chain;
@@ -53,11 +57,10 @@ void follow_chain(VolumeWalk& walk, Directory& dir) {
   std::uint16_t previous = 0;
   std::uint16_t n = dir.key;
   do {
-    for (const std::uint16_t seen : dir.chain) {
-      if (seen == n) {
-        walk.damage(dir.label, "directory chain loops back to block " + std::to_string(n));
-        return;
-      }
+    // The directory owns only its chain's blocks so far: one it owns already is a loop.
+    if (walk.owned_by(n, dir.label)) {
+      walk.damage(dir.label, "directory chain loops back to block " + std::to_string(n));
+      return;
     }
     if (!walk.claim(n, dir.label, "directory block")) return;
     dir.chain.push_back(n);
@@ -82,8 +85,8 @@ bool check_entry_geometry(VolumeWalk& walk, const Directory& dir, const std::uin
 void check_subdirectory_header(VolumeWalk& walk, const Directory& dir, const std::uint8_t* h) {
   const Parent& parent = *dir.parent;
   CatalogEntry& named = walk.catalog().entries[parent.catalog_index];
-  const std::string name = stored_name(h);
-  if (name != named.path.substr(named.path.rfind('/') + 1)) {
+  const std::string_view name = stored_name(h);
+  if (name != std::string_view(named.path).substr(named.path.rfind('/') + 1)) {
     walk.inconsistency(dir.label, "its header names it " + printable_name(name));
   }
   if (h[header::kSubdirMarker] != header::kSubdirMarkerValue) {
@@ -138,25 +141,29 @@ void read_subdirectory(VolumeWalk& walk, const Directory& dir, std::size_t index
   if (dir.depth + 1 > kMaxDepth) {
     walk.damage(entry.path, "directories nest more than " + std::to_string(kMaxDepth) + " deep");
     entry.readable = false;
+    walk.reconsider_last();
     return;
   }
   parent.catalog_index = index;
   Directory sub{entry.key, entry.path, entry.path, dir.depth + 1, &parent, {}};
   walk_directory(walk, sub);
-  if (sub.chain.empty()) walk.catalog().entries[index].readable = false;
+  if (sub.chain.empty()) {
+    walk.catalog().entries[index].readable = false;
+    walk.reconsider_last();  // it owns no block and nothing was read below it: it is still the last entry
+  }
 }
 
 // One active entry; gives false when it could not be taken at all.
 bool read_entry(VolumeWalk& walk, const Directory& dir, const std::uint8_t* e, Parent where,
-                std::set<std::string>& names) {
+                std::unordered_set<std::string_view>& names) {
   const std::size_t length = e[entry::kStorageAndLength] & 0x0F;
   const std::string at = "block " + std::to_string(where.block) + " entry " + std::to_string(where.entry_number);
   if (length == 0) {
     walk.damage(dir.label, at + " has a name length of 0");
     return false;
   }
-  const std::string name = stored_name(e);
-  const std::string path = dir.path + "/" + name;
+  const std::string_view name = stored_name(e);
+  const std::string path = std::string(dir.path) + "/" + std::string(name);
   if (!is_legal_name(name)) {
     walk.damage(dir.label, at + " has a name that is not a legal ProDOS name");
     return false;
@@ -174,10 +181,12 @@ bool read_entry(VolumeWalk& walk, const Directory& dir, const std::uint8_t* e, P
   switch (c.storage) {
     case Storage::seedling:
     case Storage::sapling:
-    case Storage::tree:
-      read_file_blocks(walk, c);
-      walk.catalog().entries.push_back(std::move(c));
+    case Storage::tree: {
+      // Read where it is kept, in place for the rest of the walk: its path names the blocks it owns.
+      CatalogEntry& file = walk.catalog().entries.emplace_back(std::move(c));
+      if (!read_file_blocks(walk, file)) walk.reconsider_last();
       return true;
+    }
     case Storage::subdirectory:
       walk.catalog().entries.push_back(std::move(c));
       read_subdirectory(walk, dir, walk.catalog().entries.size() - 1, where);
@@ -192,7 +201,8 @@ void walk_directory(VolumeWalk& walk, Directory& dir) {
   follow_chain(walk, dir);
   if (dir.chain.empty() || !check_header(walk, dir)) return;
   std::size_t active = 0;
-  std::set<std::string> names;
+  std::unordered_set<std::string_view> names;  // views of the image's bytes, which outlive the walk
+  names.reserve(dir.chain.size() * kEntriesPerBlock);
   for (std::size_t b = 0; b < dir.chain.size(); ++b) {
     for (std::size_t i = b == 0 ? 1 : 0; i < kEntriesPerBlock; ++i) {
       const std::uint8_t* e = walk.block(dir.chain[b]) + entry_offset(i);
@@ -217,7 +227,7 @@ bool read_volume_header(VolumeWalk& walk, std::uint16_t& bitmap_pointer) {
     return false;
   }
   catalog.found = true;
-  catalog.volume_name = stored_name(h);
+  catalog.volume_name = std::string(stored_name(h));
   if (!is_legal_name(catalog.volume_name)) {
     walk.damage("", "the volume name (length " + std::to_string(h[0] & 0x0F) + ") is not a legal ProDOS name");
   }

@@ -14,19 +14,32 @@ namespace pelnor::disk {
 
 namespace {
 
+// A file's first refused blocks are named one by one; past these, a
+// damaged index block (256 pointers) says how many more in one line.
+constexpr std::uint32_t kRefusalsNamed = 8;
+
 struct FileRead {
   VolumeWalk& walk;
   CatalogEntry& entry;
-  std::uint32_t counted = 0;    // index and data blocks found
+  std::uint32_t counted = 0;     // index and data blocks found
+  std::uint32_t refused = 0;     // blocks that could not be claimed
   std::uint16_t first_data = 0;  // file block 0's pointer: 0 is sparse
 
   bool take(std::uint16_t n, const char* what) {
-    if (!walk.claim(n, entry.path, what)) {
+    const bool claimed =
+        refused < kRefusalsNamed ? walk.claim(n, entry.path, what) : walk.claim_quietly(n, entry.path);
+    if (!claimed) {
+      ++refused;
       entry.readable = false;
       return false;
     }
     ++counted;
     return true;
+  }
+
+  void count_unnamed() const {
+    if (refused <= kRefusalsNamed) return;
+    walk.damage(entry.path, "and " + std::to_string(refused - kRefusalsNamed) + " more of its blocks are refused");
   }
 
   // The data pointers of one index block, the first of them file block
@@ -52,21 +65,21 @@ bool eof_fits(VolumeWalk& walk, CatalogEntry& entry, std::uint32_t limit, const 
 
 }  // namespace
 
-void read_file_blocks(VolumeWalk& walk, CatalogEntry& entry) {
+bool read_file_blocks(VolumeWalk& walk, CatalogEntry& entry) {
   const std::size_t needed = (entry.eof + kBlockSize - 1) / kBlockSize;
   FileRead read{walk, entry};
   entry.volume_blocks = static_cast<std::uint16_t>(walk.usable_blocks());
   switch (entry.storage) {
     case Storage::seedling:
-      if (!eof_fits(walk, entry, kSeedlingMax, "seedling file")) return;
+      if (!eof_fits(walk, entry, kSeedlingMax, "seedling file")) return false;
       if (read.take(entry.key, "key block") && needed > 0) read.first_data = entry.key;
       break;
     case Storage::sapling:
-      if (!eof_fits(walk, entry, kSaplingMax, "sapling file")) return;
+      if (!eof_fits(walk, entry, kSaplingMax, "sapling file")) return false;
       read.read_index(entry.key, 0, needed);
       break;
     default: {
-      if (!read.take(entry.key, "master index block")) return;
+      if (!read.take(entry.key, "master index block")) return false;
       const std::uint8_t* master = walk.block(entry.key);
       for (std::size_t i = 0; i < kMasterIndexPointers; ++i) {
         const std::uint16_t n = index_pointer(master, i);
@@ -75,12 +88,14 @@ void read_file_blocks(VolumeWalk& walk, CatalogEntry& entry) {
       break;
     }
   }
-  if (!entry.readable) return;
+  read.count_unnamed();
+  if (!entry.readable) return read.counted > 0;
   if (needed > 0 && read.first_data == 0) walk.inconsistency(entry.path, "its first data block is sparse");
   if (read.counted != entry.blocks_used) {
     walk.inconsistency(entry.path, "blocks_used says " + std::to_string(entry.blocks_used) + ", the file has " +
                                        std::to_string(read.counted));
   }
+  return true;
 }
 
 }  // namespace pelnor::disk
