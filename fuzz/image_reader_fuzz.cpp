@@ -2,30 +2,110 @@
 // walks the volume and reads every file it calls readable, never reading
 // outside the bytes (ASan sees any such read), never looping, and every
 // file it gives back is exactly its EOF long and made of blocks inside the
-// volume. An input that holds no volume always says why.
+// volume or of zeros. An input that holds no volume always says why.
+//
+// The memory the walk and the reading take stays within a bound of the
+// input's size, whatever its entries claim (an EOF of 16 MiB, a million
+// refused blocks): the peak of the bytes live through operator new is at
+// most kPerInputByte times the input plus kFixed. The walk keeps one entry
+// a block at most, for paths of up to a thousand characters (2.2 bytes a
+// byte of image); the names of a directory's 13 entries a block (1 byte a
+// byte); the report, which stops at the image's size or 1 MiB; and a small
+// table a block. Measured on the worst images of bench/make_hostile_images
+// the walk takes 3 to 4 times their size: 8 leaves room for the allocator's
+// rounding and growth, and an entry list of 64 KiB a file, as the reader
+// once kept, breaks it from the first few files.
 #include <cstdint>
 #include <vector>
 
 #include "disk/catalog.hpp"
 #include "disk/image_file.hpp"
 #include "fuzz_check.hpp"
+#include "support/peak_allocations.hpp"
+
+namespace {
+
+constexpr std::size_t kPerInputByte = 8;
+constexpr std::size_t kFixed = 4 * (std::size_t{1} << 20);  // 4 MiB: four times the report's floor of 1 MiB
+constexpr std::size_t kComparedWhole = 256 * 1024;          // files read whole too: saplings and small trees
+
+namespace disk = pelnor::disk;
+
+// FNV-1a, to compare a file's pieces with its bytes read whole.
+constexpr std::uint64_t kHashStart = 14695981039346656037u;
+std::uint64_t hash_bytes(std::uint64_t hash, const std::uint8_t* data, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) hash = (hash ^ data[i]) * 1099511628211u;
+  return hash;
+}
+
+// A stretch outside the volume must be zeros (a sparse one); the reader
+// gives the same stretch of zeros again and again, checked once.
+struct Zeros {
+  const std::uint8_t* checked = nullptr;
+  std::size_t length = 0;
+
+  bool hold(const std::uint8_t* data, std::size_t n) {
+    if (data == checked && n <= length) return true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (data[i] != 0) return false;
+    }
+    checked = data;
+    length = n;
+    return true;
+  }
+};
+
+// A file's pieces: exactly EOF bytes, each piece inside the volume or all
+// zeros; gives a hash of them to compare with file_bytes (for files small
+// enough to be read whole here too).
+std::uint64_t check_pieces(const disk::CatalogEntry& entry, const std::uint8_t* volume, std::size_t volume_bytes,
+                           Zeros& zeros) {
+  std::uint64_t hash = kHashStart;
+  std::size_t total = 0;
+  const bool whole = disk::file_pieces(entry, volume, [&](const std::uint8_t* data, std::size_t length) {
+    const bool inside = data >= volume && data + length <= volume + volume_bytes;
+    FUZZ_CHECK(inside || zeros.hold(data, length));
+    if (entry.eof <= kComparedWhole) hash = hash_bytes(hash, data, length);
+    total += length;
+    return true;
+  });
+  FUZZ_CHECK(whole);
+  FUZZ_CHECK(total == entry.eof);
+  return hash;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // An exact copy: the reader gets no slack past the input's end.
   const std::vector<std::uint8_t> file(data, data + size);
-  const pelnor::disk::BlockSpan span = pelnor::disk::locate_blocks(file);
+  const pelnor::testing::PeakAllocations peak;
+  const disk::BlockSpan span = disk::locate_blocks(file);
   if (span.length == 0 && !span.problem.empty()) return 0;
   FUZZ_CHECK(span.offset + span.length <= file.size());
-  const std::size_t blocks = span.length / pelnor::disk::kBlockSize;
-  const pelnor::disk::Catalog catalog = pelnor::disk::read_catalog(file.data() + span.offset, blocks);
+  const std::size_t blocks = span.length / disk::kBlockSize;
+  const std::uint8_t* volume = file.data() + span.offset;
+  const disk::Catalog catalog = disk::read_catalog(volume, blocks);
   FUZZ_CHECK(catalog.found || catalog.damaged());
   FUZZ_CHECK(catalog.total_blocks <= 0xFFFF);
-  for (const pelnor::disk::CatalogEntry& entry : catalog.entries) {
+  std::vector<std::uint64_t> hashes;
+  Zeros zeros;
+  for (const disk::CatalogEntry& entry : catalog.entries) {
     FUZZ_CHECK(!entry.path.empty() && entry.path[0] == '/');
     FUZZ_CHECK(entry.path.find("/.") == std::string::npos);  // names start with a letter: no "..", no "."
     if (entry.is_directory() || !entry.readable) continue;
-    const std::vector<std::uint8_t> bytes = pelnor::disk::file_bytes(entry, file.data() + span.offset);
+    FUZZ_CHECK(entry.volume_blocks <= blocks);
+    hashes.push_back(check_pieces(entry, volume, span.length, zeros));
+  }
+  FUZZ_CHECK(peak.bytes() <= kPerInputByte * size + kFixed);
+  std::size_t next = 0;
+  for (const disk::CatalogEntry& entry : catalog.entries) {
+    if (entry.is_directory() || !entry.readable) continue;
+    const std::uint64_t hash = hashes[next++];
+    if (entry.eof > kComparedWhole) continue;  // 16 MiB of holes would cost 16 MiB here
+    const std::vector<std::uint8_t> bytes = disk::file_bytes(entry, volume);
     FUZZ_CHECK(bytes.size() == entry.eof);
+    FUZZ_CHECK(hash_bytes(kHashStart, bytes.data(), bytes.size()) == hash);
   }
   return 0;
 }
