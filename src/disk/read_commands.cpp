@@ -23,8 +23,10 @@ std::string catalog_line(const CatalogEntry& entry) {
 }
 
 std::string volume_line(const Catalog& catalog) {
-  return "/" + printable_name(catalog.volume_name) + ": " + std::to_string(catalog.total_blocks) + " blocks, " +
-         std::to_string(catalog.free_blocks) + " free";
+  std::string line(1, '/');  // appended, not "/" + ...: g++ 12 -O3 warns falsely on that form
+  line += printable_name(catalog.volume_name);
+  return line + ": " + std::to_string(catalog.total_blocks) + " blocks, " + std::to_string(catalog.free_blocks) +
+         " free";
 }
 
 }  // namespace
