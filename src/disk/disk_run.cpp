@@ -22,7 +22,10 @@ int run_disk(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     case Mode::check: status = run_check(options, console); break;
     case Mode::extract: status = run_extract(options, console); break;
   }
-  if (std::fflush(out) != 0 || !console.output_ok()) status = 1;
+  if (std::fflush(out) != 0 || std::ferror(out) != 0 || !console.output_ok()) {
+    std::fputs("pelnor-disk: standard output: cannot be written\n", err);
+    status = 1;
+  }
   return status;
 }
 

@@ -1,5 +1,7 @@
 #include "view/view_run.hpp"
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,8 +111,15 @@ std::vector<FileIdentity> inputs_of(const std::vector<std::string>& files) {
   return inputs;
 }
 
+// The pictures this call has written, so that a second FILE of the same name
+// (a/SET.A and b/SET.A with -o DIR) never replaces the first one's picture.
+bool made_in_this_call(const HostFolder& folder, const std::string& name, const std::vector<FileIdentity>& made) {
+  const FileIdentity there = inspect_in(folder, name.c_str()).identity;
+  return there.known && std::find(made.begin(), made.end(), there) != made.end();
+}
+
 bool view_one(const Options& options, const HostFolder& output_dir, const std::string& input,
-              std::vector<FileIdentity>& inputs, std::FILE* out, std::FILE* err) {
+              std::vector<FileIdentity>& inputs, std::vector<FileIdentity>& made, std::FILE* out, std::FILE* err) {
   const InputFile file = read_input(input);
   if (file.identity.known) inputs.push_back(file.identity);
   if (!file.problem.empty()) {
@@ -143,8 +152,10 @@ bool view_one(const Options& options, const HostFolder& output_dir, const std::s
   // Refused before the picture is drawn too, not only before it is renamed.
   if (const std::string refusal = unwritable_target(folder, name, inputs); !refusal.empty()) {
     error = "cannot write: " + refusal;
-  } else {
-    write_png(folder, name, enlarge(r.picture, options.scale), inputs, error);
+  } else if (made_in_this_call(folder, name, made)) {
+    error = "cannot write: another FILE of this call has just made this picture; render them in separate folders";
+  } else if (write_png(folder, name, enlarge(r.picture, options.scale), inputs, error)) {
+    made.push_back(inspect_in(folder, name.c_str()).identity);
   }
   if (beside.is_open()) close_folder(beside);
   if (!error.empty()) {
@@ -158,6 +169,14 @@ bool view_one(const Options& options, const HostFolder& output_dir, const std::s
   return true;
 }
 
+// A console that could not take the lines (standard output on a full disk)
+// fails the run: what it says is part of what it does.
+bool output_written(std::FILE* out, std::FILE* err) {
+  if (std::fflush(out) == 0 && std::ferror(out) == 0) return true;
+  std::fputs("pelnor-view: standard output: cannot be written\n", err);
+  return false;
+}
+
 }  // namespace
 
 int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
@@ -165,19 +184,22 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   if (!parse(argc, argv, options, err)) return 1;
   if (options.help) {
     usage(out);
-    return 0;
+    return output_written(out, err) ? 0 : 1;
   }
   if (options.version) {
     std::fprintf(out, "pelnor-view %s\n", PELNOR_VERSION);
-    return 0;
+    return output_written(out, err) ? 0 : 1;
   }
   HostFolder output_dir;
   if (!options.output_dir.empty() && !open_output_dir(options.output_dir, output_dir, err)) return 1;
   std::vector<FileIdentity> inputs = inputs_of(options.files);
+  std::vector<FileIdentity> made;
   bool all = true;
-  for (const std::string& file : options.files) all = view_one(options, output_dir, file, inputs, out, err) && all;
+  for (const std::string& file : options.files) {
+    all = view_one(options, output_dir, file, inputs, made, out, err) && all;
+  }
   if (output_dir.is_open()) close_folder(output_dir);
-  return all ? 0 : 1;
+  return all && output_written(out, err) ? 0 : 1;
 }
 
 }  // namespace pelnor::view

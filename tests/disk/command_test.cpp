@@ -171,6 +171,20 @@ TEST(DiskCommand, AFolderNamedByDotsGetsItsImageBesideIt) {
   }
 }
 
+TEST(DiskCommand, AConsoleThatCannotTakeTheLinesFailsTheRunAndSaysSo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full";
+#else
+  TempDir dir;
+  std::filesystem::create_directory(dir / "F");
+  write_file(dir / "F" / "A", Bytes{1});
+  const ProgramRun run = run_program(PELNOR_DISK_EXE, dir.path(), {"F"}, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelnor-disk: standard output: cannot be written\n");
+  EXPECT_EQ(read_back(dir / "F.po").catalog.entries.size(), 2u) << "the image itself is whole";
+#endif
+}
+
 TEST(DiskCommand, AMissingImageIsNamed) {
   TempDir dir;
   for (const char* mode : {"--list", "--check"}) {

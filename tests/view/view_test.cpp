@@ -154,6 +154,40 @@ TEST_F(ViewTest, BadInputsAreRefusedAndTheOthersStillRendered) {
   }
 }
 
+// With -o DIR two FILEs of one name would make one picture: the second is
+// refused, so the first one's picture is never lost to it.
+TEST_F(ViewTest, TwoFilesOfOneNameNeverReplaceEachOthersPicture) {
+  fs::create_directories(tmp_ / "a");
+  fs::create_directories(tmp_ / "b");
+  fs::create_directories(tmp_ / "out");
+  write_file(tmp_ / "a" / "SET.A", Bytes(8192, 0x81));
+  write_file(tmp_ / "b" / "SET.A", Bytes(8192, 0xFF));
+  const ProgramRun r = run_view(tmp_.path(), {"-o", "out", "a/SET.A", "b/SET.A"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("pelnor-view: out/SET.A.png: cannot write: another FILE of this call has just made this "
+                       "picture"),
+            std::string::npos)
+      << r.err;
+  ASSERT_EQ(run_view(tmp_.path(), {"-o", "a", "a/SET.A"}).status, 0);  // the first one's picture, made alone
+  EXPECT_EQ(read_file(tmp_ / "out" / "SET.A.png"), read_file(tmp_ / "a" / "SET.A.png"));
+  // Run again, a picture from the earlier run is replaced as ever.
+  EXPECT_EQ(run_view(tmp_.path(), {"-o", "out", "b/SET.A"}).status, 0);
+}
+
+TEST_F(ViewTest, AConsoleThatCannotTakeTheLinesFailsTheRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full";
+#else
+  write_file(tmp_ / "SET.A", Bytes(8192, 0x81));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"SET.A"}, {"--help"}, {"--version"}}) {
+    SCOPED_TRACE(args.front());
+    const ProgramRun r = run_program(PELNOR_VIEW_EXE, tmp_.path(), args, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pelnor-view: standard output: cannot be written\n");
+  }
+#endif
+}
+
 // 1400 graphics make a contact sheet of 758 x 11731 pixels; at scale 8 that
 // is more than one PNG may hold, and refused before anything is drawn.
 TEST_F(ViewTest, APictureTooLargeToWriteIsRefused) {
