@@ -206,28 +206,48 @@ std::string Extractor::place(OpenDir& parent, const std::string& temporary, cons
   return {};
 }
 
-// The bytes the readable files will take on the host.
-std::uint64_t bytes_to_write(const Catalog& catalog) {
-  std::uint64_t total = 0;
+// What the readable entries will take on the host: each file in whole
+// blocks of the file system, a block for each folder, and one file system
+// entry apiece.
+struct Needs {
+  std::uint64_t bytes = 0;
+  std::uint64_t entries = 0;
+};
+
+Needs needs_of(const Catalog& catalog, std::uint64_t block) {
+  Needs needs;
   for (const CatalogEntry& entry : catalog.entries) {
-    if (entry.readable && !entry.is_directory()) total += entry.eof;
+    if (!entry.readable) continue;
+    const std::uint64_t size = entry.is_directory() ? block : entry.eof;
+    needs.bytes += (size + block - 1) / block * block;
+    ++needs.entries;
   }
-  return total;
+  return needs;
 }
 
 // Refuses, before anything is written, files that would not fit the file
-// system DIR is on (where the system can tell).
+// system DIR is on (where the system can tell). Files already there that
+// would be replaced are not counted as room: while one is replaced, both it
+// and its new copy take space.
 bool fits_free_space(const Catalog& catalog, const fs::path& dir, Console& console) {
   HostFolder folder;
   if (!open_folder_path(dir, folder)) return true;  // said by the extraction itself
-  std::uint64_t free = 0;
-  const bool known = free_space(folder, free);
+  FreeSpace space;
+  const bool known = free_space(folder, space);
   close_folder(folder);
-  const std::uint64_t needed = bytes_to_write(catalog);
-  if (!known || needed <= free) return true;
-  console.fail(dir.string(), "the files take " + std::to_string(needed) + " bytes, more than the " +
-                                 std::to_string(free) + " free there; nothing extracted");
-  return false;
+  if (!known) return true;
+  const Needs needs = needs_of(catalog, space.block);
+  if (needs.bytes > space.bytes) {
+    console.fail(dir.string(), "the files take " + std::to_string(needs.bytes) + " bytes there, more than the " +
+                                   std::to_string(space.bytes) + " free; nothing extracted");
+    return false;
+  }
+  if (needs.entries > space.files) {
+    console.fail(dir.string(), "the image holds " + std::to_string(needs.entries) + " files and folders, more than the " +
+                                   std::to_string(space.files) + " the file system there can still take; nothing extracted");
+    return false;
+  }
+  return true;
 }
 
 // DIR and any folders above it that are missing, made as a user's mkdir -p

@@ -203,9 +203,15 @@ bool make_folder_in(const HostFolder& parent, const char* name);
 // The identity of the folder held open.
 FileIdentity identify_folder(const HostFolder& folder);
 
-// The bytes the file system holding the folder can still take; false when
-// the system cannot tell.
-bool free_space(const HostFolder& folder, std::uint64_t& bytes);
+// What the file system holding a folder can still take.
+struct FreeSpace {
+  std::uint64_t bytes = 0;
+  std::uint64_t block = 1;                  // the unit files are stored in
+  std::uint64_t files = UINT64_MAX;         // how many more files it can hold; the largest when unknown
+};
+
+// false when the system cannot tell.
+bool free_space(const HostFolder& folder, FreeSpace& space);
 
 // ---------------------------------------------------------------------------
 // For tests only: the failure no file system can be made to give on demand.

@@ -302,10 +302,13 @@ bool make_folder_in(const HostFolder& parent, const char* name) { return ::mkdir
 
 FileIdentity identify_folder(const HostFolder& folder) { return identify_open_file(folder.fd); }
 
-bool free_space(const HostFolder& folder, std::uint64_t& bytes) {
+bool free_space(const HostFolder& folder, FreeSpace& space) {
   struct statvfs info;
   if (::fstatvfs(folder.fd, &info) != 0) return false;
-  bytes = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+  space.block = info.f_frsize > 0 ? static_cast<std::uint64_t>(info.f_frsize) : 1;
+  space.bytes = static_cast<std::uint64_t>(info.f_bavail) * space.block;
+  // A file system that has no count of files (some report 0 of 0) is not limited by one.
+  if (info.f_files > 0) space.files = static_cast<std::uint64_t>(info.f_favail);
   return true;
 }
 

@@ -428,12 +428,13 @@ bool make_folder_in(const HostFolder& parent, const char* name) {
 
 FileIdentity identify_folder(const HostFolder& folder) { return identify_path(folder.wide); }
 
-bool free_space(const HostFolder& folder, std::uint64_t& bytes) {
+bool free_space(const HostFolder& folder, FreeSpace& space) {
   std::wstring path = folder.wide;
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   ULARGE_INTEGER available;
   if (::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr) == 0) return false;
-  bytes = available.QuadPart;
+  space.bytes = available.QuadPart;
+  space.block = 4096;  // NTFS's usual cluster; the estimate needs no more than that
   return true;
 }
 

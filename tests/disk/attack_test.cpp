@@ -252,32 +252,51 @@ TEST(DiskAttack, AHardLinkInDirIsBrokenNotWrittenThrough) {
 }
 
 // An extraction on a file system too small for the image's files writes
-// nothing, so the file already in the way keeps its bytes.
+// nothing, so the file already in the way keeps its bytes: too few bytes for
+// one large file, too few for many small ones counted in whole pages, too
+// few files left.
 TEST(DiskAttack, ExtractionThatWouldNotFitWritesNothing) {
 #ifndef __linux__
   GTEST_SKIP() << "needs a small tmpfs mounted for the test (Linux, as root)";
 #else
-  Scene scene;
-  fs::create_directory(scene.dir / "F2");
-  write_file(scene.dir / "F2" / "BIG", Bytes(200 * 1024, 'B'));
-  ASSERT_EQ(run_disk(scene.dir.path(), {"F2"}).status, 0);
-  const fs::path small = scene.dir / "small";
-  fs::create_directory(small);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  const struct {
+    const char* what;
+    std::vector<std::size_t> sizes;  // the image's files
+    const char* mount_options;
+    const char* said;
+  } cases[] = {
+      {"one large file", {200 * 1024}, "size=64k",
+       "pelnor-disk: small: the files take 208896 bytes there, more than the "},  // 4 KiB pages, one for the folder
+      {"many small files", std::vector<std::size_t>(40, 100), "size=100k",
+       "pelnor-disk: small: the files take 167936 bytes there, more than the "},
+      {"more files than the file system has room for", std::vector<std::size_t>(40, 1), "nr_inodes=20",
+       "pelnor-disk: small: the image holds 41 files and folders, more than the "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir / "G");
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      write_file(dir / "G" / ("F" + std::to_string(i)), Bytes(c.sizes[i], 'B'));
+    }
+    ASSERT_EQ(run_disk(dir.path(), {"G"}).status, 0);
+    const fs::path small = dir / "small";
+    fs::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, c.mount_options) != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+    }
+    fs::create_directories(small / "G");
+    write_file(small / "G" / "F0", Bytes{'m', 'i', 'n', 'e'});
+    const ProgramRun run = run_disk(dir.path(), {"--extract", "G.po", "small", "--overwrite"});
+    const Bytes kept = read_file(small / "G" / "F0");
+    const std::vector<std::string> entries = entries_of(small / "G");
+    ::umount(small.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; nothing extracted\n"), std::string::npos) << run.err;
+    EXPECT_EQ(kept, (Bytes{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(entries, std::vector<std::string>{"F0"});
   }
-  fs::create_directories(small / "F2");
-  write_file(small / "F2" / "BIG", Bytes{'m', 'i', 'n', 'e'});
-  const ProgramRun run = run_disk(scene.dir.path(), {"--extract", "F2.po", "small", "--overwrite"});
-  const Bytes kept = read_file(small / "F2" / "BIG");
-  const std::vector<std::string> entries = entries_of(small / "F2");
-  ::umount(small.c_str());
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("pelnor-disk: small: the files take 204800 bytes, more than the "), std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find(" free there; nothing extracted\n"), std::string::npos) << run.err;
-  EXPECT_EQ(kept, (Bytes{'m', 'i', 'n', 'e'}));
-  EXPECT_EQ(entries, std::vector<std::string>{"BIG"});
 #endif
 }
 
