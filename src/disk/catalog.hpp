@@ -45,7 +45,9 @@ struct Catalog {
   std::string volume_name;
   std::uint32_t total_blocks = 0;
   std::uint32_t free_blocks = 0;  // as the bitmap says
-  std::deque<CatalogEntry> entries;  // a deque: no copy of them all as it grows
+  // A deque: it grows without moving them (the walk names blocks' owners
+  // by views of their paths) and without a second copy of them all.
+  std::deque<CatalogEntry> entries;
   std::vector<Problem> problems;
 
   bool clean() const { return problems.empty(); }
@@ -65,7 +67,9 @@ using FilePieces = std::function<bool(const std::uint8_t* data, std::size_t leng
 // piece, sparse blocks as zeros (at most 64 KiB a piece), the last piece
 // cut to the EOF. Holds nothing of the file itself, so a 16 MiB file costs
 // no more than a small one. Gives true once all EOF bytes were given; false
-// when `take` stopped it or the entry is no readable file (nothing given).
+// when `take` stopped it, when the entry is no readable file (nothing is
+// given), or when a pointer lies past its volume_blocks (which none does in
+// an entry the walk found readable).
 bool file_pieces(const CatalogEntry& entry, const std::uint8_t* blocks, const FilePieces& take);
 
 // A readable file's bytes as its entry describes them, exactly EOF long;
