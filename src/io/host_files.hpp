@@ -50,7 +50,9 @@ std::string folder_of(std::string_view path);
 // Always false on POSIX systems.
 bool is_device_name(std::string_view name);
 
-// Opens an existing file for reading: a descriptor, or -1.
+// Opens an existing file for reading (through a link to one): a descriptor,
+// or -1. A FIFO or a device gives -1 without blocking on it or reading it;
+// a folder opens where the system allows it, and fails at the first read.
 int open_input_file(const std::string& path);
 
 // True when something (a file, a folder, a link) has this name.

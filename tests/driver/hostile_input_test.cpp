@@ -10,6 +10,10 @@
 
 #include "driver/conversion_support.hpp"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace pelnor::testing {
 namespace {
 
@@ -120,6 +124,30 @@ TEST_F(HostileInputTest, ArgumentThatNamesADirectory) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner() + "Unable to open FOLDER.DAT.\n");
   EXPECT_TRUE(fs::is_empty(tmp_ / "FOLDER"));
+}
+
+// A data file that is a FIFO would hold the run forever, and a device feed it
+// without end: neither is opened as a library. A name file of that kind is
+// one that cannot be opened, and the run goes on without names.
+TEST_F(HostileInputTest, AFifoOrDeviceIsNoLibrary) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs mkfifo and /dev/zero";
+#else
+  ASSERT_EQ(::mkfifo((tmp_ / "PIPE.DAT").c_str(), 0644), 0);
+  const ProgramRun fifo = run_pelnor(tmp_.path(), {"PIPE"});
+  EXPECT_EQ(fifo.status, 1);
+  EXPECT_EQ(fifo.out, banner() + "Unable to open PIPE.DAT.\n");
+  fs::create_symlink("/dev/zero", tmp_ / "ZERO.DAT");
+  const ProgramRun device = run_pelnor(tmp_.path(), {"ZERO"});
+  EXPECT_EQ(device.status, 1);
+  EXPECT_NE(device.out.find("Unable to open ZERO.DAT.\n"), std::string::npos) << device.out;
+  write_file(tmp_ / "LIB.DAT", concat(first(3)));
+  ASSERT_EQ(::mkfifo((tmp_ / "LIB.NAM").c_str(), 0644), 0);
+  const ProgramRun names = run_pelnor(tmp_.path(), {"LIB"});
+  EXPECT_EQ(names.status, 1);
+  EXPECT_NE(names.out.find("Unable to open LIB.NAM.\n"), std::string::npos) << names.out;
+  EXPECT_TRUE(fs::exists(tmp_ / "LIB" / "SET.A"));
+#endif
 }
 
 TEST_F(HostileInputTest, ConsoleThatCannotTakeTheMessagesFailsTheRun) {
