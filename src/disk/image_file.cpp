@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "disk/layout.hpp"
 
@@ -206,26 +205,6 @@ BlockSpan locate_blocks(const Bytes& file) {
   span.offset = offset;
   span.length = length - length % kBlockSize;
   return span;
-}
-
-Bytes read_host_file(const std::filesystem::path& path, std::string& problem) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    problem = "is a directory";
-    return {};
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    problem = std::filesystem::exists(path, error) ? "cannot be opened" : "no such file";
-    return {};
-  }
-  Bytes bytes;
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-  }
-  if (in.bad()) problem = "cannot be read";
-  return bytes;
 }
 
 }  // namespace pelnor::disk

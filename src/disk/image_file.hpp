@@ -94,9 +94,6 @@ SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs
 std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed,
                               const Inputs& inputs = {});
 
-// Reads a whole host file; gives the reason in `problem` when it cannot.
-Bytes read_host_file(const std::filesystem::path& path, std::string& problem);
-
 // Where the blocks lie in an image file's bytes.
 struct BlockSpan {
   std::size_t offset = 0;

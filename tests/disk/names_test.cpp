@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/host_read.hpp"
 #include "disk/image_file.hpp"
 #include "disk/prodos_name.hpp"
 #include "disk/source.hpp"
@@ -152,9 +153,9 @@ TEST(DiskNames, AFolderNamedOutsideAsciiIsReadByItsPaths) {
       {u8"\u03B1\u03B2", "\xCE\xB1\xCE\xB2", {3}},  // in byte order of the names
   };
   for (const auto& f : files) write_file(folder / std::filesystem::path(f.host), f.bytes);
-  std::string problem;
-  EXPECT_EQ(disk::read_host_file(folder / std::filesystem::path(files[1].host), problem), files[1].bytes);
-  EXPECT_EQ(problem, "");
+  const disk::HostRead read = disk::read_regular_path(folder / std::filesystem::path(files[1].host), 16, "16 bytes");
+  EXPECT_EQ(read.bytes, files[1].bytes);
+  EXPECT_EQ(read.problem, "");
 
   const disk::SourceLoad load = disk::load_folder(folder, std::nullopt);
   ASSERT_TRUE(load.source.has_value()) << (load.failures.empty() ? "" : load.failures.front().reason);
