@@ -170,8 +170,10 @@ std::string Extractor::write_file(OpenDir& parent, const CatalogEntry& entry, co
   std::string temporary;
   const int fd = create_temporary_in(parent.folder, name, temporary);
   if (fd < 0) return "cannot be created: " + last_host_error();
-  const Bytes bytes = file_bytes(entry, blocks_);
-  const bool written = write_fully(fd, bytes.data(), bytes.size());
+  // Written piece by piece from the image's blocks: no copy of the file is made.
+  const bool written = file_pieces(entry, blocks_, [fd](const std::uint8_t* data, std::size_t size) {
+    return write_fully(fd, data, size);
+  });
   const std::string reason = written ? std::string() : last_host_error();
   const FileIdentity identity = identify_open_file(fd);
   if (!close_file(fd) || !written) {
