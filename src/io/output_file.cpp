@@ -70,13 +70,7 @@ bool write_all(const OutputDirectory& dir, int file, const std::uint8_t* data, s
     write_in_memory(*dir.memory, file, data, size);
     return true;
   }
-  while (size > 0) {
-    const long written = write_bytes(file, data, size);
-    if (written < 0) return false;
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
+  return write_fully(file, data, size);
 }
 
 Fault finish_output_file(const OutputDirectory& dir, const char* name, int file, bool written) {

@@ -30,28 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What stands at each path below a folder: a file's bytes, a link's target,
-// or only the kind (a FIFO is never opened).
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> seen;
-  for (fs::recursive_directory_iterator it(dir), end; it != end; ++it) {
-    const fs::path& path = it->path();
-    const std::string name = path.lexically_relative(dir).generic_string();
-    const fs::file_status status = fs::symlink_status(path);
-    if (fs::is_symlink(status)) {
-      seen[name] = "link to " + fs::read_symlink(path).string();
-    } else if (fs::is_regular_file(status)) {
-      const Bytes bytes = read_file(path);
-      seen[name] = "file " + std::string(bytes.begin(), bytes.end());
-    } else if (fs::is_directory(status)) {
-      seen[name] = "folder";
-    } else {
-      seen[name] = "other";
-    }
-  }
-  return seen;
-}
-
 // Every entry of `before` is still there as it was, but those in `changed`.
 void expect_unchanged(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
                       const std::vector<std::string>& changed) {
@@ -107,12 +85,12 @@ void run_attacks(const std::vector<Attack>& attacks) {
       std::printf("skipped \"%s\": this system cannot stage it\n", attack.what);
       continue;
     }
-    const auto before = snapshot(scene.dir.path());
+    const auto before = snapshot_tree(scene.dir.path());
     const ProgramRun run = run_disk(scene.dir.path(), attack.args);
     EXPECT_EQ(run.status, attack.status) << run.err << run.out;
     const std::string& said = attack.status == 0 ? run.out : run.err;
     EXPECT_NE(said.find(attack.said), std::string::npos) << "said: " << run.err << run.out;
-    expect_unchanged(before, snapshot(scene.dir.path()), attack.changed);
+    expect_unchanged(before, snapshot_tree(scene.dir.path()), attack.changed);
   }
 }
 

@@ -74,6 +74,27 @@ std::map<std::string, Bytes> read_tree(const std::filesystem::path& dir) {
   return files;
 }
 
+std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> seen;
+  for (fs::recursive_directory_iterator it(dir), end; it != end; ++it) {
+    const fs::path& path = it->path();
+    const std::string name = path.lexically_relative(dir).generic_string();
+    const fs::file_status status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) {
+      seen[name] = "link to " + fs::read_symlink(path).string();
+    } else if (fs::is_regular_file(status)) {
+      const Bytes bytes = read_file(path);
+      seen[name] = "file " + std::string(bytes.begin(), bytes.end());
+    } else if (fs::is_directory(status)) {
+      seen[name] = "folder";
+    } else {
+      seen[name] = "other";
+    }
+  }
+  return seen;
+}
+
 Bytes concat(const std::vector<Bytes>& parts) {
   Bytes all;
   for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());

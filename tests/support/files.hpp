@@ -39,6 +39,11 @@ Bytes read_file(const std::filesystem::path& path);
 // Every regular file below `dir` (recursively), by its path relative to `dir`.
 std::map<std::string, Bytes> read_tree(const std::filesystem::path& dir);
 
+// What stands at each path below `dir` (relative, '/' separators; links not
+// followed): "file " and its bytes, "link to " and its target, "folder", or
+// "other" (a FIFO or a device is never opened).
+std::map<std::string, std::string> snapshot_tree(const std::filesystem::path& dir);
+
 Bytes concat(const std::vector<Bytes>& parts);
 
 }  // namespace pelnor::testing

@@ -408,28 +408,6 @@ TEST_F(ViewTest, NoInputIsReadPastTheLargestDrawableLibrary) {
 // written, no temporary file is left, and a refusal says why with status 1,
 // never hanging on a FIFO.
 
-// What stands at each path below a folder: a file's bytes, a link's target,
-// or only the kind (a FIFO is never opened).
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> seen;
-  for (fs::recursive_directory_iterator it(dir), end; it != end; ++it) {
-    const fs::path& path = it->path();
-    const std::string name = path.lexically_relative(dir).generic_string();  // links not followed
-    const fs::file_status status = fs::symlink_status(path);
-    if (fs::is_symlink(status)) {
-      seen[name] = "link to " + fs::read_symlink(path).string();
-    } else if (fs::is_regular_file(status)) {
-      const Bytes bytes = read_file(path);
-      seen[name] = "file " + std::string(bytes.begin(), bytes.end());
-    } else if (fs::is_directory(status)) {
-      seen[name] = "folder";
-    } else {
-      seen[name] = "other";
-    }
-  }
-  return seen;
-}
-
 // Each plants something at a path of the scratch folder: "" when it did,
 // otherwise why this system cannot.
 std::string make_fifo(const fs::path& path) {
@@ -600,13 +578,13 @@ TEST_P(ViewAttackTest, InputsAndBystandersAreLeftAsTheyWere) {
   TempDir dir;
   stage_scene(dir.path());
   if (const std::string why = attack.plant(dir.path()); !why.empty()) GTEST_SKIP() << why;
-  const auto before = snapshot(dir.path());
+  const auto before = snapshot_tree(dir.path());
   const ProgramRun r = run_view_bounded(dir.path(), attack.args);
   ASSERT_NE(r.status, 124) << "pelnor-view hung";
   EXPECT_EQ(r.status, attack.status) << r.err;
   EXPECT_EQ(r.err, attack.err);
   EXPECT_NE(r.out.find(attack.said), std::string::npos) << r.out;
-  const auto after = snapshot(dir.path());
+  const auto after = snapshot_tree(dir.path());
   const auto made = [&](const std::string& name) {
     return std::any_of(attack.made.begin(), attack.made.end(), [&](const Made& m) { return m.picture == name; });
   };
