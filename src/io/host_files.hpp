@@ -99,9 +99,6 @@ FileIdentity identify_open_file(int fd);
 // if it is one); not known when there is no such file.
 FileIdentity identify_file_in(const HostFolder& folder, const char* name);
 
-// Creates (or truncates) a file in the folder: a descriptor, or -1.
-int create_file_in(const HostFolder& folder, const char* name);
-
 // Removes a file of the folder; a failure is not reported.
 void remove_file_in(const HostFolder& folder, const char* name);
 
@@ -179,6 +176,12 @@ std::string last_host_error();
 // a link or a FIFO. Gives the descriptor and the name, or -1.
 int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name);
 
+// The same with the name in a caller's buffer of `size` bytes (NUL ended),
+// for callers that may allocate nothing per file; -1 also when the name
+// does not fit.
+int create_temporary_in(const HostFolder& folder, std::string_view target, char* name, std::size_t size);
+inline constexpr std::size_t kTemporarySuffixLength = 10;  // ".tmp" and six hex digits
+
 // Renames the file `from` of the folder to `to`, replacing a regular file
 // there (a link there is replaced itself, never followed; a hard link of
 // `to` elsewhere keeps its old bytes). false on failure.
@@ -216,8 +219,10 @@ struct FreeSpace {
 bool free_space(const HostFolder& folder, FreeSpace& space);
 
 // ---------------------------------------------------------------------------
-// For tests only: the failure no file system can be made to give on demand.
-// While set, a rename_in whose target is `name` fails as a full disk would.
+// For tests only: failures no file system can be made to give on demand.
+// While set, a rename_in whose target is `name` fails as a full disk would,
+// and so does every write to a temporary file made for the target `name`.
 void fail_renames_onto(std::string_view name);
+void fail_writes_onto(std::string_view name);
 
 }  // namespace pelnor

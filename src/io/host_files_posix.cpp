@@ -17,6 +17,14 @@ namespace pelnor {
 
 namespace {
 
+// The test seam of fail_writes_onto: the target, and the descriptor of the
+// temporary file last made for it, whose writes fail as on a full disk.
+std::string& failing_write_target() {
+  static std::string name;
+  return name;
+}
+int failing_write_fd = -1;
+
 // A folder opened only to name files relative to it: O_SEARCH where the
 // system has it (no read permission needed), else read-only.
 #ifdef O_SEARCH
@@ -70,11 +78,16 @@ long read_bytes(int fd, std::uint8_t* data, std::size_t size) {
 }
 
 long write_bytes(int fd, const std::uint8_t* data, std::size_t size) {
+  if (fd == failing_write_fd) {
+    errno = ENOSPC;
+    return -1;
+  }
   const long written = retry_interrupted([&] { return static_cast<long>(::write(fd, data, size)); });
   return written == 0 ? -1 : written;
 }
 
 bool close_file(int fd) {
+  if (fd == failing_write_fd) failing_write_fd = -1;  // its number may be given out again
   // A failed close leaves the descriptor closed on Linux: never retry it.
   return ::close(fd) == 0;
 }
@@ -121,12 +134,6 @@ FileIdentity identify_open_file(int fd) {
 FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
   struct stat info;
   return ::fstatat(folder.fd, name, &info, 0) == 0 ? identity_of(info) : FileIdentity{};
-}
-
-int create_file_in(const HostFolder& folder, const char* name) {
-  return retry_interrupted([&] {
-    return ::openat(folder.fd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  });
 }
 
 void remove_file_in(const HostFolder& folder, const char* name) { ::unlinkat(folder.fd, name, 0); }
@@ -254,25 +261,37 @@ bool set_file_size(int fd, std::uint64_t size) {
 
 std::string last_host_error() { return std::strerror(errno != 0 ? errno : EIO); }
 
-int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
+int create_temporary_in(const HostFolder& folder, std::string_view target, char* name, std::size_t size) {
+  if (target.size() + kTemporarySuffixLength + 1 > size) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     // Other runs may make temporaries beside the same target: the clock and
     // the process mixed into a count keep the names apart, and O_EXCL makes
     // sure a name that is taken after all is never used.
     const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
     const unsigned long mix = tick ^ (++temporary_count * 0x9E3779B9UL) ^ (static_cast<unsigned long>(::getpid()) << 12);
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".tmp%06lx", mix & 0xFFFFFFUL);
-    name.assign(target);
-    name += suffix;
+    std::memcpy(name, target.data(), target.size());
+    std::snprintf(name + target.size(), kTemporarySuffixLength + 1, ".tmp%06lx", mix & 0xFFFFFFUL);
     const int fd = retry_interrupted([&] {
-      return ::openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      return ::openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      if (!failing_write_target().empty() && failing_write_target() == target) failing_write_fd = fd;
+      return fd;
+    }
     if (errno != EEXIST) return -1;
   }
   errno = EEXIST;
   return -1;
+}
+
+int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
+  name.assign(target.size() + kTemporarySuffixLength + 1, '\0');
+  const int fd = create_temporary_in(folder, target, name.data(), name.size());
+  name.resize(fd >= 0 ? target.size() + kTemporarySuffixLength : 0);
+  return fd;
 }
 
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
@@ -323,5 +342,10 @@ bool free_space(const HostFolder& folder, FreeSpace& space) {
 }
 
 void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }
+
+void fail_writes_onto(std::string_view name) {
+  failing_write_target().assign(name);
+  failing_write_fd = -1;
+}
 
 }  // namespace pelnor

@@ -29,6 +29,14 @@ namespace pelnor {
 
 namespace {
 
+// The test seam of fail_writes_onto: the target, and the descriptor of the
+// temporary file last made for it, whose writes fail as on a full disk.
+std::string& failing_write_target() {
+  static std::string name;
+  return name;
+}
+int failing_write_fd = -1;
+
 // One read or write moves at most this much: the runtime counts in unsigned int.
 constexpr std::size_t kLargestTransfer = INT_MAX;
 
@@ -161,12 +169,19 @@ long read_bytes(int fd, std::uint8_t* data, std::size_t size) {
 }
 
 long write_bytes(int fd, const std::uint8_t* data, std::size_t size) {
+  if (fd == failing_write_fd) {
+    errno = ENOSPC;
+    return -1;
+  }
   const unsigned int chunk = static_cast<unsigned int>(size < kLargestTransfer ? size : kLargestTransfer);
   const int written = ::_write(fd, data, chunk);
   return written <= 0 ? -1 : written;
 }
 
-bool close_file(int fd) { return ::_close(fd) == 0; }
+bool close_file(int fd) {
+  if (fd == failing_write_fd) failing_write_fd = -1;  // its number may be given out again
+  return ::_close(fd) == 0;
+}
 
 void make_folder(const std::string& path) { ::_mkdir(path.c_str()); }
 
@@ -209,12 +224,6 @@ FileIdentity identify_open_file(int fd) {
 
 FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
   return identify_path(path_in(folder, name));
-}
-
-int create_file_in(const HostFolder& folder, const char* name) {
-  if (is_device_name(name)) return -1;
-  return ::_wopen(path_in(folder, name).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                  _S_IREAD | _S_IWRITE);
 }
 
 void remove_file_in(const HostFolder& folder, const char* name) {
@@ -365,23 +374,31 @@ std::string last_host_error() {
   return last_error_text().empty() ? std::string("input/output error") : last_error_text();
 }
 
-int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
+int create_temporary_in(const HostFolder& folder, std::string_view target, char* name, std::size_t size) {
+  if (target.size() + kTemporarySuffixLength + 1 > size) {
+    last_error_text() = "the name is too long";
+    return -1;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
     const unsigned long mix =
         tick ^ (++temporary_count * 0x9E3779B9UL) ^ (static_cast<unsigned long>(::GetCurrentProcessId()) << 12);
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".tmp%06lx", mix & 0xFFFFFFUL);
-    name.assign(target);
-    name += suffix;
-    // CREATE_NEW fails on any existing name, a link included.
-    const HANDLE handle = ::CreateFileW(path_in(folder, name.c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::memcpy(name, target.data(), target.size());
+    std::snprintf(name + target.size(), kTemporarySuffixLength + 1, ".tmp%06lx", mix & 0xFFFFFFUL);
+    // CREATE_NEW fails on any existing name; FILE_FLAG_OPEN_REPARSE_POINT
+    // keeps a link planted there from being followed to make its target.
+    const std::wstring& path = path_in(folder, name);
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-      if (fd >= 0) return fd;
-      ::CloseHandle(handle);
+      if (fd >= 0) {
+        if (!failing_write_target().empty() && failing_write_target() == target) failing_write_fd = fd;
+        return fd;
+      }
       note_runtime_error();
+      ::CloseHandle(handle);
+      ::DeleteFileW(path_in(folder, name).c_str());
       return -1;
     }
     const DWORD code = ::GetLastError();
@@ -392,6 +409,13 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, std::
   }
   last_error_text() = "no unused temporary name";
   return -1;
+}
+
+int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
+  name.assign(target.size() + kTemporarySuffixLength + 1, '\0');
+  const int fd = create_temporary_in(folder, target, name.data(), name.size());
+  name.resize(fd >= 0 ? target.size() + kTemporarySuffixLength : 0);
+  return fd;
 }
 
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
@@ -449,5 +473,10 @@ bool free_space(const HostFolder& folder, FreeSpace& space) {
 }
 
 void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }
+
+void fail_writes_onto(std::string_view name) {
+  failing_write_target().assign(name);
+  failing_write_fd = -1;
+}
 
 }  // namespace pelnor

@@ -57,12 +57,46 @@ bool is_an_input(const OutputDirectory& dir, const char* name) {
                      [&](const FileIdentity& input) { return input.known && input == target; });
 }
 
+// What no output may replace: a folder, a FIFO, a device.
+bool is_in_the_way(const OutputDirectory& dir, const char* name) {
+  const EntryKind kind = inspect_in(dir.host, name).kind;
+  return kind != EntryKind::missing && kind != EntryKind::regular && kind != EntryKind::link;
+}
+
+PendingOutput* pending_for(const OutputDirectory& dir, int fd) {
+  for (PendingOutput& pending : dir.pending) {
+    if (pending.fd == fd) return &pending;
+  }
+  return nullptr;
+}
+
+int create_on_host(const OutputDirectory& dir, const char* name) {
+  if (is_device_name(name) || is_an_input(dir, name) || is_in_the_way(dir, name)) return -1;
+  PendingOutput* slot = pending_for(dir, -1);
+  if (slot == nullptr) return -1;
+  slot->fd = create_temporary_in(dir.host, name, slot->temporary.data(), slot->temporary.size());
+  return slot->fd;
+}
+
+// Closes the temporary file and renames it over `name`, looked at once more
+// first: the name may have been given to an input or a folder meanwhile.
+bool place_on_host(const OutputDirectory& dir, const char* name, int file, bool written) {
+  PendingOutput* slot = pending_for(dir, file);
+  const bool closed = close_file(file);
+  if (slot == nullptr) return false;
+  const char* temporary = slot->temporary.data();
+  const bool placed = written && closed && !is_an_input(dir, name) && !is_in_the_way(dir, name) &&
+                      rename_in(dir.host, temporary, name);
+  if (!placed) remove_file_in(dir.host, temporary);
+  slot->fd = -1;
+  return placed;
+}
+
 }  // namespace
 
 int create_output_file(const OutputDirectory& dir, const char* name) {
   if (dir.memory != nullptr) return create_in_memory(*dir.memory, name);
-  if (is_an_input(dir, name)) return -1;
-  return create_file_in(dir.host, name);
+  return create_on_host(dir, name);
 }
 
 bool write_all(const OutputDirectory& dir, int file, const std::uint8_t* data, std::size_t size) {
@@ -80,10 +114,7 @@ Fault finish_output_file(const OutputDirectory& dir, const char* name, int file,
     remove_from_memory(*dir.memory, name);
     return Fault::cannot_write;
   }
-  const bool closed = close_file(file);
-  if (written && closed) return Fault::none;
-  remove_file_in(dir.host, name);
-  return Fault::cannot_write;
+  return place_on_host(dir, name, file, written) ? Fault::none : Fault::cannot_write;
 }
 
 Fault write_output_file(const OutputDirectory& dir, const char* name, const std::uint8_t* data,

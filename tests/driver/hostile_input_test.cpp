@@ -8,7 +8,9 @@
 #include <optional>
 #include <ostream>
 
+#include "driver/conversion_run.hpp"
 #include "driver/conversion_support.hpp"
+#include "io/host_files.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -54,14 +56,34 @@ std::map<std::string, Entry> entries(const fs::path& dir) {
 
 class ScratchRunTest : public ::testing::Test {
  protected:
-  // Runs pelnor on `argument` in the scratch directory, and checks that every
-  // entry there but `output_dir` is as it was and that `output_dir` is the
-  // only new one.
+  // The conversion run in this process, in the scratch directory, with every
+  // write to `full_file` failing as on a full disk: no file system can be
+  // made to fail one file of a run on demand.
+  ProgramRun run_here(const std::string& argument, const char* full_file) {
+    const fs::path was = fs::current_path();
+    fs::current_path(tmp_.path());
+    fail_writes_onto(full_file);
+    std::FILE* console = std::tmpfile();
+    const char* argv[] = {"pelnor", argument.c_str(), nullptr};
+    ProgramRun run;
+    run.status = run_conversion(2, argv, console);
+    fail_writes_onto("");
+    fs::current_path(was);
+    std::rewind(console);
+    for (int c; (c = std::fgetc(console)) != EOF;) run.out += static_cast<char>(c);
+    std::fclose(console);
+    return run;
+  }
+
+  // Runs pelnor on `argument` in the scratch directory (in this process when
+  // `full_file` is given), and checks that every entry there but `output_dir`
+  // is as it was and that `output_dir` is the only new one.
   ProgramRun run_checked(const std::string& argument, const std::string& output_dir,
-                         const char* console = nullptr) {
+                         const char* console = nullptr, const char* full_file = nullptr) {
     std::map<std::string, Entry> before = entries(tmp_.path());
     before.erase(output_dir);
-    const ProgramRun r = run_pelnor(tmp_.path(), {argument}, console);
+    const ProgramRun r =
+        full_file != nullptr ? run_here(argument, full_file) : run_pelnor(tmp_.path(), {argument}, console);
     const std::map<std::string, Entry> after = entries(tmp_.path());
     for (const auto& [name, entry] : before) {
       const auto found = after.find(name);
@@ -150,6 +172,34 @@ TEST_F(HostileInputTest, AFifoOrDeviceIsNoLibrary) {
 #endif
 }
 
+// What stands in the output directory under an output's name is never
+// written through: a link is replaced itself, a hard link broken, and a
+// FIFO refused without waiting for a reader.
+TEST_F(HostileInputTest, NothingIsWrittenThroughWhatIsInTheOutputDirectory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs symbolic links and mkfifo";
+#else
+  fs::create_directories(tmp_ / "elsewhere");
+  const Bytes keep{'k', 'e', 'e', 'p'};
+  write_file(tmp_ / "elsewhere" / "LINKED", keep);
+  write_file(tmp_ / "elsewhere" / "HARD", keep);
+  fs::create_directories(tmp_ / "LIB");
+  fs::create_symlink("../elsewhere/LINKED", tmp_ / "LIB" / "SET.A");
+  fs::create_hard_link(tmp_ / "elsewhere" / "HARD", tmp_ / "LIB" / "ONE");
+  ASSERT_EQ(::mkfifo((tmp_ / "LIB" / "TWO.RAG").c_str(), 0644), 0);
+  write_file(tmp_ / "LIB.DAT", concat(first(12)));
+  write_file(tmp_ / "LIB.NAM", scratch_names());
+  const ProgramRun r = run_pelnor(tmp_.path(), {"LIB"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Unable to create TWO.RAG.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(tmp_ / "elsewhere" / "LINKED"), keep);
+  EXPECT_EQ(read_file(tmp_ / "elsewhere" / "HARD"), keep);
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(tmp_ / "LIB" / "SET.A")));
+  EXPECT_EQ(read_file(tmp_ / "LIB" / "SET.A"), model_sheets(first(12)).at("SET.A"));
+  EXPECT_EQ(fs::status(tmp_ / "LIB" / "TWO.RAG").type(), fs::file_type::fifo);
+#endif
+}
+
 TEST_F(HostileInputTest, ConsoleThatCannotTakeTheMessagesFailsTheRun) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs /dev/full";
@@ -168,7 +218,7 @@ enum class Obstacle {
   none,
   file,       // the file kInTheWay
   directory,  // an empty directory
-  full_disk,  // a symbolic link to /dev/full
+  full_disk,  // every write to the file fails, as on a full disk
 };
 
 const Bytes kInTheWay{1, 2, 3};
@@ -290,32 +340,32 @@ class HostileFailureTest : public ScratchRunTest, public ::testing::WithParamInt
 
 TEST_P(HostileFailureTest, IsReportedAndDisturbsNothingElse) {
   const FailingRun& c = GetParam();
-#ifdef _WIN32
-  if (c.obstacle == Obstacle::full_disk) GTEST_SKIP() << "needs /dev/full and symbolic links";
-#endif
   if (c.graphics > 0) write_file(tmp_ / "LIB.DAT", concat(first(c.graphics)));
   if (c.names) write_file(tmp_ / "LIB.NAM", scratch_names());
   switch (c.obstacle) {
     case Obstacle::none: break;
     case Obstacle::file: write_file(tmp_ / c.at, kInTheWay); break;
     case Obstacle::directory: fs::create_directory(tmp_ / c.at); break;
-    case Obstacle::full_disk:
+    case Obstacle::full_disk:  // an older file of the name, which must stay as it was
       fs::create_directories((tmp_ / c.at).parent_path());
-      fs::create_symlink("/dev/full", tmp_ / c.at);
+      write_file(tmp_ / c.at, kInTheWay);
       break;
   }
 
-  const ProgramRun r = run_checked(c.argument, c.output_dir);
+  const std::string full_file = fs::path(c.at).filename().string();
+  const ProgramRun r =
+      run_checked(c.argument, c.output_dir, nullptr, c.obstacle == Obstacle::full_disk ? full_file.c_str() : nullptr);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner() + c.out);
   if (c.obstacle == Obstacle::file) {
     EXPECT_EQ(read_file(tmp_ / c.at), kInTheWay);
   }
   if (c.obstacle == Obstacle::full_disk) {
-    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / c.at)));
+    EXPECT_EQ(read_file(tmp_ / c.at), kInTheWay) << "the older file is as it was";
     // Every file left is whole: sheets 8192 bytes, copies 576, bitmaps 678.
     const std::vector<Bytes>& graphics = scratch_graphics();
     for (const auto& [name, bytes] : read_tree(tmp_ / c.output_dir)) {
+      if (name == full_file) continue;  // the older file, checked above
       const std::size_t size = bytes.size();
       if (name.rfind("SET.", 0) == 0) {
         EXPECT_EQ(size, 8192U) << name;
@@ -329,7 +379,9 @@ TEST_P(HostileFailureTest, IsReportedAndDisturbsNothingElse) {
     }
   }
   if (c.left) {
-    EXPECT_TRUE(read_tree(tmp_ / c.output_dir) == *c.left);
+    Tree expected = *c.left;
+    if (c.obstacle == Obstacle::full_disk) expected[full_file] = kInTheWay;
+    EXPECT_TRUE(read_tree(tmp_ / c.output_dir) == expected);
   }
   if (c.also) c.also(tmp_.path(), r);
 }

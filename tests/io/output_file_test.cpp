@@ -4,6 +4,11 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "io/host_files.hpp"
 #include "support/files.hpp"
 #include "support/output_folder.hpp"
 
@@ -38,14 +43,42 @@ TEST_F(OutputFileTest, WritesAnOrdinaryReadWriteFileAndTruncatesAnOldOne) {
   EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none);
 }
 
-TEST_F(OutputFileTest, FullDiskRemovesTheFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs /dev/full and symbolic links";
-#endif
-  fs::create_symlink("/dev/full", tmp_ / "F");
+// A file that cannot be written whole leaves nothing of itself, and an older
+// file of its name as it was.
+TEST_F(OutputFileTest, FullDiskLeavesNoTraceAndTheOlderFileAsItWas) {
+  const testing::Bytes older{7, 7};
   const testing::Bytes data(10, 0);
+  fail_writes_onto("F");
   EXPECT_EQ(write_output_file(dir_, "F", data.data(), data.size()), Fault::cannot_write);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / "F")));
+  EXPECT_EQ(write_output_file(dir_, "G", data.data(), data.size()), Fault::none) << "only F's writes fail";
+  testing::write_file(tmp_ / "F", older);
+  EXPECT_EQ(write_output_file(dir_, "F", data.data(), data.size()), Fault::cannot_write);
+  fail_writes_onto("");
+  EXPECT_EQ(testing::read_file(tmp_ / "F"), older);
+  EXPECT_EQ(testing::read_tree(tmp_.path()).size(), 2u) << "F and G, no temporary file";
+}
+
+// Links and special files in an output's place: a link is replaced itself,
+// never written through; a hard link is broken; a FIFO is refused, without
+// waiting for a reader.
+TEST_F(OutputFileTest, NothingIsWrittenThroughWhatStandsInTheWay) {
+  const testing::Bytes keep{'k', 'e', 'e', 'p'};
+  const testing::Bytes data{1, 2, 3};
+  testing::TempDir elsewhere;
+  testing::write_file(elsewhere / "K", keep);
+  fs::create_hard_link(elsewhere / "K", tmp_ / "HARD");
+  EXPECT_EQ(write_output_file(dir_, "HARD", data.data(), data.size()), Fault::none);
+  EXPECT_EQ(testing::read_file(tmp_ / "HARD"), data);
+#ifndef _WIN32
+  fs::create_symlink(elsewhere / "K", tmp_ / "LINK");
+  EXPECT_EQ(write_output_file(dir_, "LINK", data.data(), data.size()), Fault::none);
+  EXPECT_FALSE(fs::is_symlink(fs::symlink_status(tmp_ / "LINK")));
+  EXPECT_EQ(testing::read_file(tmp_ / "LINK"), data);
+  ASSERT_EQ(::mkfifo((tmp_ / "FIFO").c_str(), 0644), 0);
+  EXPECT_EQ(write_output_file(dir_, "FIFO", data.data(), data.size()), Fault::cannot_create);
+  EXPECT_EQ(fs::status(tmp_ / "FIFO").type(), fs::file_type::fifo);
+#endif
+  EXPECT_EQ(testing::read_file(elsewhere / "K"), keep);
 }
 
 TEST_F(OutputFileTest, DirectoryInThePlaceCannotBeCreated) {

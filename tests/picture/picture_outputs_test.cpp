@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "io/host_files.hpp"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -129,9 +131,6 @@ TEST_F(PictureOutputsTest, BitmapThatCannotBeCreatedStillGetsItsCodedFile) {
 }
 
 TEST_F(PictureOutputsTest, FullDiskAtEachFileStopsTheGraphicAndLeavesNoPartialFile) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs /dev/full and symbolic links";
-#endif
   struct Case { const char* full_file; bool copy_written; bool rag_left, rax_left; };
   const Case cases[] = {
       {"CAT", false, false, false},
@@ -140,11 +139,13 @@ TEST_F(PictureOutputsTest, FullDiskAtEachFileStopsTheGraphicAndLeavesNoPartialFi
   };
   for (const Case& c : cases) {
     for (const char* f : {"CAT", "CAT.RAG", "CAT.RAX"}) fs::remove(tmp_ / f);
-    fs::create_symlink("/dev/full", tmp_ / c.full_file);
+    fail_writes_onto(c.full_file);
     const PictureResult result = write("cat", testing::random_record(1));
+    fail_writes_onto("");
     EXPECT_TRUE(result.write_failed()) << c.full_file;
     EXPECT_EQ(result.copy_written, c.copy_written) << c.full_file;
     EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_ / c.full_file))) << c.full_file;
+    EXPECT_EQ(fs::exists(tmp_ / "CAT"), c.copy_written) << c.full_file;
     EXPECT_EQ(fs::exists(tmp_ / "CAT.RAG"), c.rag_left) << c.full_file;
     EXPECT_EQ(fs::exists(tmp_ / "CAT.RAX"), c.rax_left) << c.full_file;
   }

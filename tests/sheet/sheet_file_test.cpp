@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "io/host_files.hpp"
+
 #include <filesystem>
 
 #include "support/files.hpp"
@@ -41,17 +43,15 @@ TEST(SheetFile, CannotBeCreatedWhereADirectoryHasItsName) {
 }
 
 TEST(SheetFile, AFullDiskIsReportedAndNoFileIsLeft) {
-#ifdef _WIN32
-  GTEST_SKIP() << "needs /dev/full and symbolic links";
-#endif
   testing::TempDir tmp;
-  fs::create_symlink("/dev/full", tmp / "SET.D");
   OpenDir out(tmp.path());
   const FileName name = sheet_file_name('D');
+  fail_writes_onto("SET.D");
   const int fd = create_sheet_file(out.dir, name);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(write_sheet_file(out.dir, name, fd, ScreenImage{}), Fault::cannot_write);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "SET.D")));
+  fail_writes_onto("");
+  EXPECT_TRUE(fs::is_empty(tmp.path())) << "neither the sheet nor its temporary file";
 }
 
 }  // namespace
