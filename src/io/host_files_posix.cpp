@@ -55,6 +55,13 @@ std::string folder_of(std::string_view path) {
 }
 
 int open_input_file(const std::string& path) {
+  // Looked at before it is opened: opening a device can act (rewind a tape,
+  // arm a watchdog), and opening a FIFO releases its writer.
+  struct stat first;
+  if (::stat(path.c_str(), &first) == 0 && !S_ISREG(first.st_mode) && !S_ISDIR(first.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
   const int fd = retry_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return -1;
   struct stat info;
@@ -230,6 +237,9 @@ EntryInfo inspect_target(const std::filesystem::path& path) {
 }
 
 OpenedInput open_regular_file(const std::filesystem::path& path) {
+  // Looked at first, as open_input_file does; the descriptor is checked again.
+  struct stat first;
+  if (::stat(path.c_str(), &first) == 0 && !S_ISREG(first.st_mode)) return refused_open(OpenedInput{}, 0, &first);
   const int fd = retry_interrupted([&] { return ::open(path.c_str(), kInputFlags); });
   if (fd >= 0) return finish_input(fd);
   const int error = errno;
@@ -238,6 +248,8 @@ OpenedInput open_regular_file(const std::filesystem::path& path) {
 }
 
 OpenedInput open_regular_path(const std::filesystem::path& path) {
+  struct stat first;
+  if (::lstat(path.c_str(), &first) == 0 && !S_ISREG(first.st_mode)) return refused_open(OpenedInput{}, 0, &first);
   const int fd = retry_interrupted([&] { return ::open(path.c_str(), kInputFlags | O_NOFOLLOW); });
   if (fd >= 0) return finish_input(fd);
   const int error = errno;
@@ -308,7 +320,8 @@ Placed place_new_in(const HostFolder& folder, const char* from, const char* to) 
   if (errno == EEXIST) return Placed::exists;
   // A file system without hard links (FAT, some network ones): looked up,
   // then renamed. The gap between the two is the best such a system allows.
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK &&
+      errno != ENOSYS) {
     return Placed::failed;
   }
   struct stat info;

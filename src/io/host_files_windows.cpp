@@ -29,6 +29,9 @@ namespace pelnor {
 
 namespace {
 
+// Why the last failure happened, for last_host_error (defined below).
+std::string& last_error_text();
+
 // The test seam of fail_writes_onto: the target, and the descriptor of the
 // temporary file last made for it, whose writes fail as on a full disk.
 std::string& failing_write_target() {
@@ -200,7 +203,10 @@ bool open_folder(const std::string& path, HostFolder& folder) {
 bool open_folder_path(const std::filesystem::path& path, HostFolder& folder) {
   if (path.empty()) return false;
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    last_error_text() = attributes == INVALID_FILE_ATTRIBUTES ? "no such folder" : "not a folder";
+    return false;
+  }
   const std::wstring full = literal_wide_path(path.wstring());
   if (full.empty()) return false;
   folder.fd = -1;
