@@ -91,11 +91,12 @@ std::wstring literal_wide_path(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-// The path of a file of the folder. One buffer serves every call: it grows
-// to its size with the first file, and nothing is allocated per file after.
-// Callers that need two paths at once copy the first.
-const std::wstring& path_in(const HostFolder& folder, const char* name) {
-  static std::wstring path;
+// The path of a file of the folder. Two buffers serve every call (a rename
+// needs two paths at once, `slot` 0 and 1): each grows to its size with the
+// first files, and nothing is allocated per file after.
+const std::wstring& path_in(const HostFolder& folder, const char* name, int slot = 0) {
+  static std::wstring paths[2];
+  std::wstring& path = paths[slot];
   path.assign(folder.wide);
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   // The name is widened straight into the buffer: no string of its own.
@@ -258,9 +259,6 @@ void note_system_error() {
   last_error_text() = length > 0 ? std::string(buffer, length) : "error " + std::to_string(code);
 }
 
-// The last component of a path, for the device-name check.
-std::string last_component(const std::filesystem::path& path) { return path.filename().string(); }
-
 EntryKind kind_of_attributes(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::link;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::directory;
@@ -270,9 +268,24 @@ EntryKind kind_of_attributes(DWORD attributes) {
 
 // `follow`: what a reader of the path gets (a link's target); otherwise the
 // entry itself.
+// True when the last component of a wide path is a device name, told
+// without a string of its own (CON, NUL.RAG: the stem is at most 4 letters).
+bool names_a_device(const std::wstring& path) {
+  std::size_t start = path.size();
+  while (start > 0 && path[start - 1] != L'\\' && path[start - 1] != L'/' && path[start - 1] != L':') --start;
+  char stem[8] = {};
+  for (std::size_t i = 0; i < sizeof stem - 1 && start + i < path.size(); ++i) {
+    const wchar_t c = path[start + i];
+    if (c == L'.') break;
+    if (c > 0x7F) return false;
+    stem[i] = static_cast<char>(c);
+  }
+  return is_device_name(stem);
+}
+
 EntryInfo inspect(const std::wstring& path, bool follow) {
   EntryInfo entry;
-  if (is_device_name(last_component(std::filesystem::path(path)))) {
+  if (names_a_device(path)) {
     entry.kind = EntryKind::device;
     return entry;
   }
@@ -426,8 +439,8 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, std::
 
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return false;
-  const std::wstring source = path_in(folder, from);
-  const std::wstring& target = path_in(folder, to);
+  const std::wstring& source = path_in(folder, from, 0);
+  const std::wstring& target = path_in(folder, to, 1);
   if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
   note_system_error();
   return false;
@@ -436,8 +449,8 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
 Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return Placed::failed;
   if (is_device_name(to)) return Placed::exists;
-  const std::wstring source = path_in(folder, from);
-  const std::wstring& target = path_in(folder, to);
+  const std::wstring& source = path_in(folder, from, 0);
+  const std::wstring& target = path_in(folder, to, 1);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
   if (::MoveFileExW(source.c_str(), target.c_str(), 0) != 0) return Placed::done;
   const DWORD code = ::GetLastError();
