@@ -89,8 +89,9 @@ void check_subdirectory_header(VolumeWalk& walk, const Directory& dir, const std
   if (name != std::string_view(named.path).substr(named.path.rfind('/') + 1)) {
     walk.inconsistency(dir.label, "its header names it " + printable_name(name));
   }
-  if (h[header::kSubdirMarker] != header::kSubdirMarkerValue) {
-    walk.inconsistency(dir.label, "header byte $10 is " + hex(h[header::kSubdirMarker], 2) + ", not $75");
+  const std::uint8_t marker = h[header::kSubdirMarker];
+  if (marker != header::kSubdirMarkerValue && marker != header::kSubdirMarkerGsos) {
+    walk.inconsistency(dir.label, "header byte $10 is " + hex(marker, 2) + ", not $75 or $76");
   }
   const std::uint16_t back_block = get16(h + header::kParentPointer);
   const std::uint8_t back_entry = h[header::kParentEntry];

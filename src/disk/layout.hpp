@@ -64,7 +64,8 @@ inline constexpr std::size_t kHeaderPointer = 0x25;
 // Offsets within a volume or subdirectory header (same first 0x20 bytes layout).
 namespace header {
 inline constexpr std::size_t kSubdirMarker = 0x10;  // 0x75 in a subdirectory header
-inline constexpr std::uint8_t kSubdirMarkerValue = 0x75;
+inline constexpr std::uint8_t kSubdirMarkerValue = 0x75;     // what ProDOS 8 writes, and so do we
+inline constexpr std::uint8_t kSubdirMarkerGsos = 0x76;      // what GS/OS and later tools write
 inline constexpr std::size_t kCreated = 0x18;
 inline constexpr std::size_t kVersion = 0x1C;
 inline constexpr std::size_t kMinVersion = 0x1D;

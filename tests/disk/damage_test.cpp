@@ -114,13 +114,31 @@ const std::vector<DamageCase>& damage_cases() {
   return cases;
 }
 
-TEST_F(DamagedImage, TheGoodImageChecksClean) {
-  TempDir dir;
-  write_file(dir / "GOOD.po", good_image());
-  const ProgramRun run = run_disk(dir.path(), {"--check", "GOOD.po"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "GOOD.po: /GOOD: 1600 blocks, 1299 free, 14 files: no problems found\n");
+// ProDOS 8 writes $75 at byte $10 of a subdirectory header, GS/OS and other
+// tools $76: both are healthy; anything else is only an inconsistency.
+TEST_F(DamagedImage, TheGoodImageChecksCleanWithEitherSubdirectoryMarker) {
+  const struct {
+    std::uint8_t marker;
+    int status;
+    const char* err;
+  } cases[] = {
+      {0x75, 0, ""},
+      {0x76, 0, ""},
+      {0x74, 1, "pelnor-disk: GOOD.po: /SUB: header byte $10 is $74, not $75 or $76\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.marker));
+    TempDir dir;
+    Bytes image = good_image();
+    *at(image, 7, kSubHeader + 0x10) = c.marker;
+    write_file(dir / "GOOD.po", image);
+    const ProgramRun run = run_disk(dir.path(), {"--check", "GOOD.po"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    if (c.status == 0) {
+      EXPECT_EQ(run.out, "GOOD.po: /GOOD: 1600 blocks, 1299 free, 14 files: no problems found\n");
+    }
+  }
 }
 
 TEST_F(DamagedImage, EachFaultIsRefusedWithItsOwnMessage) {
