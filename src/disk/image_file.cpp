@@ -195,15 +195,18 @@ BlockSpan locate_blocks(const Bytes& file) {
     span.problem = "2IMG image is not in ProDOS block order";
     return span;
   }
-  const std::uint32_t offset = get32(file.data() + two_img::kDataOffset);
-  std::uint32_t length = get32(file.data() + two_img::kDataLength);
-  if (length == 0) length = get32(file.data() + two_img::kBlockCount) * static_cast<std::uint32_t>(kBlockSize);
+  const std::uint64_t offset = get32(file.data() + two_img::kDataOffset);
+  std::uint64_t length = get32(file.data() + two_img::kDataLength);
+  if (length == 0) length = std::uint64_t{get32(file.data() + two_img::kBlockCount)} * kBlockSize;
+  // Some tools leave both fields 0: the blocks then run from the data offset
+  // to the end of the file, as other readers take it.
+  if (length == 0 && offset <= file.size()) length = file.size() - offset;
   if (offset > file.size() || length > file.size() - offset) {
     span.problem = "2IMG header places the blocks past the end of the file";
     return span;
   }
-  span.offset = offset;
-  span.length = length - length % kBlockSize;
+  span.offset = static_cast<std::size_t>(offset);
+  span.length = static_cast<std::size_t>(length - length % kBlockSize);
   return span;
 }
 

@@ -12,14 +12,20 @@ namespace pelnor::disk {
 
 namespace {
 
+// The path padded to its column, never cut (a deep path runs past it), then
+// the fields, whose widths are bounded: a type of 3, numbers of at most 8
+// digits, dates of at most 16 characters or their raw words.
 std::string catalog_line(const CatalogEntry& entry) {
+  constexpr std::size_t kPathColumn = 32;
   char scratch[4];
   const std::string_view type = type_name(entry.file_type, scratch);
-  char line[160];
-  std::snprintf(line, sizeof line, "%-32s %-3.*s $%04X %6u %8u  %-16s  %s", entry.path.c_str(),
-                static_cast<int>(type.size()), type.data(), entry.aux, entry.blocks_used, entry.eof,
-                format_date(entry.created).c_str(), format_date(entry.modified).c_str());
-  return line;
+  char fields[128];
+  std::snprintf(fields, sizeof fields, " %-3.*s $%04X %6u %8u  %-16s  %s", static_cast<int>(type.size()), type.data(),
+                entry.aux, entry.blocks_used, entry.eof, format_date(entry.created).c_str(),
+                format_date(entry.modified).c_str());
+  std::string line = entry.path;
+  if (line.size() < kPathColumn) line.resize(kPathColumn, ' ');
+  return line += fields;
 }
 
 std::string volume_line(const Catalog& catalog) {

@@ -3,6 +3,8 @@
 // and the listing shows each kind of file with its type and aux type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "disk_support.hpp"
 #include "support/graphics.hpp"
 
@@ -60,6 +62,104 @@ TEST(DiskRoundTrip, EverySizeAndContainerGivesTheFolderBack) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(tree_of(dir / "out" / "LIB"), tree_of(dir / "LIB"));
   }
+}
+
+// A volume of nested folders, each of a 15-letter name, the deepest holding
+// one seedling file FILE: laid out by hand, one block a folder.
+Bytes nested_volume(std::size_t depth) {
+  constexpr std::size_t kTotal = 280, kEntry = 0x27;
+  Bytes image(kTotal * kBlock, 0);
+  const auto put16 = [&](std::size_t at, unsigned value) {
+    image[at] = static_cast<std::uint8_t>(value);
+    image[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  const std::string name(15, 'D');
+  // A directory header at `key`: the volume's (storage $F) or a folder's ($E).
+  const auto header = [&](std::size_t key, bool volume, std::size_t parent) {
+    const std::size_t h = key * kBlock + 4;
+    image[h] = static_cast<std::uint8_t>((volume ? 0xF0 : 0xE0) | 1);
+    image[h + 1] = 'V';
+    if (!volume) {
+      image[h] = 0xE0 | 15;
+      std::copy(name.begin(), name.end(), image.begin() + static_cast<std::ptrdiff_t>(h + 1));
+      image[h + 0x10] = 0x75;
+      put16(h + 0x23, static_cast<unsigned>(parent));
+      image[h + 0x25] = 2;  // the parent's first entry after its header
+      image[h + 0x26] = kEntry;
+    }
+    image[h + 0x1F] = kEntry;
+    image[h + 0x20] = 13;
+    put16(h + 0x21, 1);
+  };
+  // Entry 1 of the directory at `dir`: a folder (storage $D) or the file.
+  const auto entry = [&](std::size_t dir, bool folder, std::size_t key) {
+    const std::size_t e = dir * kBlock + 4 + kEntry;
+    image[e] = static_cast<std::uint8_t>(folder ? 0xD0 | 15 : 0x10 | 4);
+    const std::string own = folder ? name : "FILE";
+    std::copy(own.begin(), own.end(), image.begin() + static_cast<std::ptrdiff_t>(e + 1));
+    image[e + 0x10] = folder ? 0x0F : 0x06;
+    put16(e + 0x11, static_cast<unsigned>(key));
+    put16(e + 0x13, 1);
+    put16(e + 0x15, folder ? 512 : 3);
+    image[e + 0x1E] = 0xE3;
+    put16(e + 0x25, static_cast<unsigned>(dir));
+  };
+  for (std::size_t b = 2; b < 6; ++b) {  // the volume directory's chain
+    put16(b * kBlock, b > 2 ? static_cast<unsigned>(b - 1) : 0);
+    put16(b * kBlock + 2, b < 5 ? static_cast<unsigned>(b + 1) : 0);
+  }
+  header(2, true, 0);
+  put16(2 * kBlock + 4 + 0x23, 6);       // the bitmap
+  put16(2 * kBlock + 4 + 0x25, kTotal);  // total blocks
+  std::size_t dir = 2;
+  for (std::size_t level = 0; level < depth; ++level) {
+    const std::size_t key = 7 + level;
+    entry(dir, true, key);
+    header(key, false, dir);
+    dir = key;
+  }
+  const std::size_t file = 7 + depth;
+  entry(dir, false, file);
+  image[file * kBlock] = 'a';
+  for (std::size_t n = file + 1; n < kTotal; ++n) image[6 * kBlock + n / 8] |= static_cast<std::uint8_t>(0x80 >> (n % 8));
+  return image;
+}
+
+// A deep path runs past its column, and the line keeps every field after it.
+TEST(DiskRoundTrip, ListingKeepsEveryFieldOfADeepPath) {
+  TempDir dir;
+  write_file(dir / "DEEP.po", nested_volume(10));
+  const ProgramRun check = run_disk(dir.path(), {"--check", "DEEP.po"});
+  ASSERT_EQ(check.status, 0) << check.err;
+  const ProgramRun list = run_disk(dir.path(), {"--list", "DEEP.po"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::string path;
+  for (int level = 0; level < 10; ++level) path += "/" + std::string(15, 'D');
+  path += "/FILE";
+  ASSERT_GT(path.size(), 159u);  // longer than a whole line used to be
+  EXPECT_NE(list.out.find(path + " BIN $0000      1        3  <no date>         <no date>\n"), std::string::npos)
+      << list.out;
+}
+
+// Some tools write a 2IMG header whose data length, or data length and block
+// count, are 0: the blocks then run from the data offset to the end.
+TEST(DiskRoundTrip, ATwoImgHeaderWithoutLengthsIsReadToTheEnd) {
+  TempDir dir;
+  convert(dir, 3);
+  ASSERT_EQ(run_disk(dir.path(), {"-o", "LIB.2mg", "LIB"}).status, 0);
+  const Bytes written = read_file(dir / "LIB.2mg");
+  for (const std::size_t field : {std::size_t{0x1C}, std::size_t{0x14}}) {  // data length, then block count too
+    Bytes image = read_file(dir / "LIB.2mg");
+    std::fill_n(image.begin() + 0x1C, 4, 0);
+    if (field == 0x14) std::fill_n(image.begin() + 0x14, 4, 0);
+    write_file(dir / "ZERO.2mg", image);
+    const ProgramRun check = run_disk(dir.path(), {"--check", "ZERO.2mg"});
+    EXPECT_EQ(check.status, 0) << field << ": " << check.err;
+    EXPECT_NE(check.out.find("/LIB: 280 blocks"), std::string::npos) << check.out;
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>(written.begin() + 0x14, written.begin() + 0x20),
+            (Bytes{0x18, 0x01, 0, 0, 0x40, 0, 0, 0, 0x00, 0x30, 0x02, 0x00}))
+      << "ours still write every field";
 }
 
 TEST(DiskRoundTrip, ListingShowsEachKindsTypeAndAux) {
