@@ -5,13 +5,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "io/host_files.hpp"
+#include "io/host_files_shared.hpp"
 
 namespace pelnor {
 
@@ -201,8 +200,6 @@ OpenedInput refused_open(OpenedInput input, int error, const struct stat* info) 
 
 constexpr int kInputFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-std::atomic<unsigned long> temporary_count{0};
-
 // The test seam of fail_renames_onto.
 std::string& failing_rename_target() {
   static std::string name;
@@ -279,13 +276,7 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
     return -1;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // Other runs may make temporaries beside the same target: the clock and
-    // the process mixed into a count keep the names apart, and O_EXCL makes
-    // sure a name that is taken after all is never used.
-    const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned long mix = tick ^ (++temporary_count * 0x9E3779B9UL) ^ (static_cast<unsigned long>(::getpid()) << 12);
-    std::memcpy(name, target.data(), target.size());
-    std::snprintf(name + target.size(), kTemporarySuffixLength + 1, ".tmp%06lx", mix & 0xFFFFFFUL);
+    write_temporary_name(target, static_cast<unsigned long>(::getpid()), name);
     const int fd = retry_interrupted([&] {
       return ::openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
@@ -297,13 +288,6 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
   }
   errno = EEXIST;
   return -1;
-}
-
-int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
-  name.assign(target.size() + kTemporarySuffixLength + 1, '\0');
-  const int fd = create_temporary_in(folder, target, name.data(), name.size());
-  name.resize(fd >= 0 ? target.size() + kTemporarySuffixLength : 0);
-  return fd;
 }
 
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {

@@ -15,15 +15,14 @@
 #include <windows.h>
 
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "io/host_files.hpp"
+#include "io/host_files_shared.hpp"
 
 namespace pelnor {
 
@@ -50,22 +49,6 @@ constexpr std::array<const char*, 22> kDeviceNames{
     "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
     "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
-// The full path of `path` in the form Windows takes literally: "\\?\C:\..."
-// or "\\?\UNC\server\share\..."; empty when it cannot be made.
-std::string literal_path(const std::string& path) {
-  std::string full(MAX_PATH, '\0');
-  DWORD length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length + 1);
-    length = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return {};
-  full.resize(length);
-  if (full.rfind("\\\\?\\", 0) == 0) return full;
-  if (full.rfind("\\\\", 0) == 0) return "\\\\?\\UNC\\" + full.substr(2);
-  return "\\\\?\\" + full;
-}
-
 std::wstring widen(std::string_view text, UINT code_page) {
   if (text.empty()) return {};
   const int length = ::MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -76,7 +59,8 @@ std::wstring widen(std::string_view text, UINT code_page) {
   return wide;
 }
 
-// The wide form of `path` Windows takes literally, as literal_path.
+// The full path of `path` in the form Windows takes literally: "\\?\C:\..."
+// or "\\?\UNC\server\share\..."; empty when it cannot be made.
 std::wstring literal_wide_path(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -193,11 +177,11 @@ bool open_folder(const std::string& path, HostFolder& folder) {
   if (path.empty()) return false;
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
-  const std::string full = literal_path(path);
+  const std::wstring full = literal_wide_path(widen(path, CP_ACP));
   if (full.empty()) return false;
   folder.fd = -1;
-  folder.path = full;
-  folder.wide = widen(full, CP_ACP);
+  folder.path = path;
+  folder.wide = full;
   return true;
 }
 
@@ -341,8 +325,6 @@ OpenedInput open_regular(const std::wstring& path, bool no_links) {
   return input;
 }
 
-std::atomic<unsigned long> temporary_count{0};
-
 std::string& failing_rename_target() {
   static std::string name;
   return name;
@@ -399,11 +381,7 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
     return -1;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const auto tick = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const unsigned long mix =
-        tick ^ (++temporary_count * 0x9E3779B9UL) ^ (static_cast<unsigned long>(::GetCurrentProcessId()) << 12);
-    std::memcpy(name, target.data(), target.size());
-    std::snprintf(name + target.size(), kTemporarySuffixLength + 1, ".tmp%06lx", mix & 0xFFFFFFUL);
+    write_temporary_name(target, static_cast<unsigned long>(::GetCurrentProcessId()), name);
     // CREATE_NEW fails on any existing name; FILE_FLAG_OPEN_REPARSE_POINT
     // keeps a link planted there from being followed to make its target.
     const std::wstring& path = path_in(folder, name);
@@ -428,13 +406,6 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
   }
   last_error_text() = "no unused temporary name";
   return -1;
-}
-
-int create_temporary_in(const HostFolder& folder, std::string_view target, std::string& name) {
-  name.assign(target.size() + kTemporarySuffixLength + 1, '\0');
-  const int fd = create_temporary_in(folder, target, name.data(), name.size());
-  name.resize(fd >= 0 ? target.size() + kTemporarySuffixLength : 0);
-  return fd;
 }
 
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
