@@ -76,6 +76,8 @@ std::string unread_line(const RunLosses& losses) {
 }  // namespace
 
 std::string format_losses(const RunLosses& given) {
+  // A run that lost nothing allocates nothing here either.
+  if (given.unread == 0 && (given.written == nullptr || given.written->replaced_count == 0)) return {};
   // The paths come from the command line: shown escaped, as every name is.
   const std::string data_file = shown_text(given.data_file);
   const std::string name_file = shown_text(given.name_file);
