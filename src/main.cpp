@@ -4,4 +4,4 @@
 
 #include "driver/conversion_run.hpp"
 
-int main(int argc, char** argv) { return pelnor::run_conversion(argc, argv, stdout); }
+int main(int argc, char** argv) { return pelnor::run_conversion(argc, argv, stdout, stderr); }

@@ -1,6 +1,7 @@
 #include "disk/console.hpp"
 
 #include "disk/options.hpp"
+#include "io/shown_text.hpp"
 
 namespace pelnor::disk {
 
@@ -12,18 +13,26 @@ void Console::detail(std::string_view line) {
   if (verbosity_ == Verbosity::verbose) result(line);
 }
 
+// Every line passes through write_shown: the names in it come from images,
+// libraries and folder listings, and a terminal must never obey one.
 void Console::result(std::string_view line) {
-  const bool ok = std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fputc('\n', out_) != EOF;
+  const bool ok = write_shown(out_, line) && std::fputc('\n', out_) != EOF;
   output_ok_ = output_ok_ && ok;
 }
 
 void Console::fail(std::string_view what, std::string_view reason) {
-  std::fprintf(err_, "pelnor-disk: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
-               static_cast<int>(reason.size()), reason.data());
+  std::fputs("pelnor-disk: ", err_);
+  write_shown(err_, what);
+  std::fputs(": ", err_);
+  write_shown(err_, reason);
+  std::fputc('\n', err_);
 }
 
 void Console::usage_error(std::string_view reason) {
-  std::fprintf(err_, "pelnor-disk: %.*s\n%s", static_cast<int>(reason.size()), reason.data(), kUsage);
+  std::fputs("pelnor-disk: ", err_);
+  write_shown(err_, reason);
+  std::fputc('\n', err_);
+  std::fputs(kUsage, err_);
 }
 
 }  // namespace pelnor::disk

@@ -46,12 +46,17 @@ struct Extraction {
 Extraction extract_entries(const Catalog& catalog, const std::uint8_t* blocks, const std::filesystem::path& dir,
                            Console& console, const ExtractRules& rules = {});
 
-// A DOS 3.3 file's name as a host file's, one to one: every byte a host
-// cannot hold in a name ('/', '\\', ':', '*', '?', '"', '<', '>', '|',
-// control characters, DEL), '%' itself, a leading '.' and a trailing '.'
-// or space become %XX (the byte in hex): "A/B" is "A%2FB", ".HIDDEN"
-// "%2EHIDDEN", "50%" "50%25". An empty name becomes "%". Windows device
-// names (CON, NUL, ...) are refused by the extraction, as for ProDOS.
-std::string dos33_host_name(std::string_view name);
+// A DOS 3.3 file's name as a host file's, one to one, from the name's bytes
+// as the catalog stores them (their $A0 padding trimmed). Each byte shows
+// as DOS shows it, bit 7 off, except that every byte a host cannot hold in
+// a name ('/', '\\', ':', '*', '?', '"', '<', '>', '|', control
+// characters, DEL), '%' itself, a leading '.' and a trailing '.' or space
+// become %XX (the character in hex): "A/B" is "A%2FB", ".HIDDEN"
+// "%2EHIDDEN", "50%" "50%25". A byte stored with bit 7 off, which DOS
+// shows as it shows the same byte with bit 7 on, becomes %%XX (the byte as
+// stored), so no two names meet: "AB" with its B stored as $42 is
+// "A%%42". An empty name becomes "%". Windows device names (CON, NUL, ...)
+// are refused by the extraction, as for ProDOS.
+std::string dos33_host_name(std::string_view stored);
 
 }  // namespace pelnor::disk

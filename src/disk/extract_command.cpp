@@ -343,7 +343,7 @@ std::vector<ExtractItem> dos33_items(const dos33::Catalog& catalog, std::span<co
   for (const dos33::Entry& entry : catalog.entries) {
     if (entry.deleted || !entry.readable) continue;
     ExtractItem item;
-    item.path = "/" + dos33_host_name(entry.name);
+    item.path = "/" + dos33_host_name(entry.stored);
     item.data = [&entry, sectors](const FilePieces& take) { return dos33::content_pieces(entry, sectors, take); };
     item.size = dos33::contents_size(entry, sectors);
     items.push_back(std::move(item));
@@ -366,22 +366,26 @@ Extraction extract_items(const std::vector<ExtractItem>& items, const fs::path& 
 
 }  // namespace
 
-std::string dos33_host_name(std::string_view name) {
+std::string dos33_host_name(std::string_view stored) {
   static const char kDigits[] = "0123456789ABCDEF";
-  const auto escaped = [](char c) {
-    std::string out(1, '%');
-    out += kDigits[(static_cast<unsigned char>(c) >> 4) & 0xF];
-    out += kDigits[static_cast<unsigned char>(c) & 0xF];
-    return out;
+  const auto hex = [](unsigned char byte) {
+    return std::string{kDigits[byte >> 4], kDigits[byte & 0xF]};
   };
   constexpr std::string_view kNeverOnAHost = "/\\:*?\"<>|%";
   std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    const auto byte = static_cast<unsigned char>(c);
-    const bool edge = (i == 0 && c == '.') || (i + 1 == name.size() && (c == '.' || c == ' '));
-    const bool bad = byte < 0x20 || byte >= 0x7F || kNeverOnAHost.find(c) != std::string_view::npos;
-    out += edge || bad ? escaped(c) : std::string(1, c);
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(stored[i]);
+    // DOS writes every byte of a name with bit 7 on; one without it (an
+    // inverse or flashing character, or $20 padding) is a different name
+    // that DOS shows alike, so it gets a mark of its own.
+    if ((byte & 0x80) == 0) {
+      out += "%%" + hex(byte);
+      continue;
+    }
+    const char c = static_cast<char>(byte & 0x7F);
+    const bool edge = (i == 0 && c == '.') || (i + 1 == stored.size() && (c == '.' || c == ' '));
+    const bool bad = c < 0x20 || c == 0x7F || kNeverOnAHost.find(c) != std::string_view::npos;
+    out += edge || bad ? "%" + hex(static_cast<unsigned char>(c)) : std::string(1, c);
   }
   return out.empty() ? "%" : out;
 }

@@ -8,7 +8,9 @@
 
 #include "driver/console.hpp"
 #include "driver/library_paths.hpp"
+#include "driver/loss_report.hpp"
 #include "driver/set_letters.hpp"
+#include "driver/written_files.hpp"
 #include "io/file_name.hpp"
 #include "io/host_files.hpp"
 #include "io/output_file.hpp"
@@ -27,6 +29,8 @@ namespace {
 // Everything one run owns. The buffers exist once and are rewritten in place.
 struct RunState {
   std::FILE* console = nullptr;    // null: the run prints nothing
+  std::FILE* warnings = nullptr;   // null: what was lost is not printed (standard error in the program)
+  std::string* losses = nullptr;   // set: the lines about what was lost are kept here too
   std::string* failures = nullptr;  // set: the failure lines are kept here too
   LibraryPaths paths;
   int data_fd = -1;
@@ -38,6 +42,8 @@ struct RunState {
   bool failed = false;  // something was reported: the exit status is 1
   int images = 0;
   int pictures = 0;
+  int graphics = 0;  // the graphics read so far; the current one's number
+  std::uint64_t unread = 0;  // whole graphics past the last set
   SetLetterSequence letters;
   int sheet_fd = -1;
   FileName sheet_name{};
@@ -46,6 +52,7 @@ struct RunState {
   NameBuffer names{};
   ScreenImage screen{};
   PictureBitmap bitmap{};
+  WrittenFiles written;
 };
 
 enum class Step { go_on, leave_set, abandon };
@@ -111,7 +118,7 @@ bool enter_output_directory(RunState& run) {
 
 Step read_next_graphic(RunState& run) {
   switch (read_graphic_record(run.data_fd, run.record)) {
-    case ReadOutcome::record: return Step::go_on;
+    case ReadOutcome::record: ++run.graphics; return Step::go_on;
     case ReadOutcome::error: report(run, Fault::cannot_read, run.paths.data_file); break;
     case ReadOutcome::end: break;
   }
@@ -127,6 +134,18 @@ Step open_sheet(RunState& run) {
   report(run, Fault::cannot_create, view_of(run.sheet_name));
   run.run_ends = true;
   return Step::leave_set;
+}
+
+void note_written(RunState& run, const FileOutcome& outcome, WrittenKind kind) {
+  if (outcome.fault != Fault::none) return;
+  note_written(run.written, view_of(outcome.name), FileOwner{kind, static_cast<std::int16_t>(run.graphics), 0});
+}
+
+void note_written(RunState& run, const PictureResult& result) {
+  if (!result.copy_written) return;
+  note_written(run, result.copy, WrittenKind::copy);
+  note_written(run, result.bitmap, WrittenKind::bitmap);
+  note_written(run, result.compressed, WrittenKind::compressed);
 }
 
 // The graphic's own files, when it has a name. Gives leave_set when one of
@@ -145,6 +164,7 @@ Step write_named_outputs(RunState& run) {
   report(run, result.copy);
   report(run, result.bitmap);
   report(run, result.compressed);
+  note_written(run, result);
   if (result.copy_written) ++run.pictures;
   if (!result.write_failed()) return Step::go_on;
   run.run_ends = true;
@@ -167,10 +187,32 @@ void finish_set(RunState& run) {
   run.sheet_fd = -1;
   if (fault == Fault::none) {
     ++run.images;
+    note_written(run.written, view_of(run.sheet_name),
+                 FileOwner{WrittenKind::sheet, 0, static_cast<char>(run.letters.letter)});
     return;
   }
   report(run, fault, view_of(run.sheet_name));
   run.run_ends = true;
+}
+
+// The sets are all taken: the whole graphics still in the data file are
+// counted, read as every graphic is (in the one record buffer), so that
+// the run can say how many were not converted.
+void count_unread(RunState& run) {
+  while (read_graphic_record(run.data_fd, run.record) == ReadOutcome::record) ++run.unread;
+}
+
+void say_losses(RunState& run) {
+  RunLosses losses;
+  losses.data_file = run.paths.data_file;
+  losses.name_file = run.paths.name_file;
+  losses.graphics_converted = run.graphics;
+  losses.unread = run.unread;
+  losses.written = &run.written;
+  const std::string text = format_losses(losses);
+  if (text.empty()) return;
+  if (run.warnings != nullptr) std::fputs(text.c_str(), run.warnings);
+  if (run.losses != nullptr) run.losses->append(text);
 }
 
 // Gives false when the run was abandoned before its closing line.
@@ -182,8 +224,9 @@ bool run_sets(RunState& run) {
       if (step == Step::leave_set) break;
     }
     finish_set(run);
-    if (run.run_ends) break;
+    if (run.run_ends) return true;
   }
+  count_unread(run);
   return true;
 }
 
@@ -212,6 +255,7 @@ int convert_library(RunState& run, std::string_view argument) {
                           run.name_fd >= 0 ? identify_open_file(run.name_fd) : FileIdentity{}};
 
   const bool closing = run_sets(run);
+  if (closing) say_losses(run);
 
   close_folder(run.directory.host);
   close_if_open(run.data_fd);
@@ -229,9 +273,10 @@ int convert_library(RunState& run, std::string_view argument) {
 
 }  // namespace
 
-int run_conversion(int argc, const char* const* argv, std::FILE* console) {
+int run_conversion(int argc, const char* const* argv, std::FILE* console, std::FILE* warnings) {
   RunState run;
   run.console = console;
+  run.warnings = warnings;
   print_banner(console);
   if (argc < 2 || argv[1] == nullptr) {
     print_usage(console);
@@ -245,6 +290,7 @@ MemoryConversion convert_into_memory(std::string_view argument, MemoryFolder& fo
   RunState run;
   run.console = console;
   run.failures = &conversion.failures;
+  run.losses = &conversion.losses;
   run.directory.memory = &folder;
   conversion.status = convert_library(run, argument);
   conversion.base = run.paths.base;

@@ -12,14 +12,18 @@
 namespace pelnor {
 
 // Converts the library that argv[1] names; further arguments are ignored.
-// All messages go to `console`. Gives the exit status: 0 when every output
-// was written, 1 when anything failed (and was reported).
-int run_conversion(int argc, const char* const* argv, std::FILE* console);
+// All messages go to `console`, but for the lines about graphics whose
+// files did not all arrive (past the last set, or replaced by a later file
+// of the same name), which go to `warnings` when it is given. Gives the
+// exit status: 0 when every output was written, 1 when anything failed
+// (and was reported); what was lost does not change it.
+int run_conversion(int argc, const char* const* argv, std::FILE* console, std::FILE* warnings = nullptr);
 
 // What a conversion into memory reports instead of console lines.
 struct MemoryConversion {
   int status = 0;          // as run_conversion's exit status
   std::string failures;    // the failure lines, each ending in "\n"; empty when none
+  std::string losses;      // the lines about what was lost, each ending in "\n"; empty when none
   std::string base;        // the base name: the folder pelnor would write into
   std::array<FileIdentity, 2> inputs{};  // the data and name files read, where opened
 };

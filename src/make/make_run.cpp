@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/shown_text.hpp"
 #include "make/library_writer.hpp"
 #include "make/names.hpp"
 #include "make/options.hpp"
@@ -18,19 +19,26 @@ namespace {
 #error "PELNOR_VERSION must name the project version"
 #endif
 
+// Every line passes through write_shown: the names in it come from
+// pictures, images and folder listings, and a terminal must never obey one.
 class Console {
  public:
   Console(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
   void say(std::string_view line) {
-    const bool ok = std::fwrite(line.data(), 1, line.size(), out_) == line.size() && std::fputc('\n', out_) != EOF;
+    const bool ok = write_shown(out_, line) && std::fputc('\n', out_) != EOF;
     output_ok_ = output_ok_ && ok;
   }
   void fail(std::string_view what, std::string_view reason) {
-    std::fprintf(err_, "pelnor-make: %.*s: %.*s\n", static_cast<int>(what.size()), what.data(),
-                 static_cast<int>(reason.size()), reason.data());
+    std::fputs("pelnor-make: ", err_);
+    write_shown(err_, what);
+    std::fputs(": ", err_);
+    write_shown(err_, reason);
+    std::fputc('\n', err_);
   }
   void fail(std::string_view reason) {
-    std::fprintf(err_, "pelnor-make: %.*s\n", static_cast<int>(reason.size()), reason.data());
+    std::fputs("pelnor-make: ", err_);
+    write_shown(err_, reason);
+    std::fputc('\n', err_);
   }
   // A console that could not take the lines (standard output on a full
   // disk) fails the run: what it says is part of what it does.

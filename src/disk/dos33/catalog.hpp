@@ -30,6 +30,10 @@ struct Problem {
 
 struct Entry {
   std::string name;           // bit 7 stripped, trailing spaces trimmed
+  // The name's bytes as the catalog holds them, only DOS's padding ($A0)
+  // trimmed: two names that DOS shows alike (one with bit 7 off somewhere,
+  // or padded with $20) still differ here, and so do their host names.
+  std::string stored;
   std::uint8_t type = 0;      // the type byte without its lock bit
   char type_letter = '?';     // T I A B S R, or '?' for a byte that is no single type
   bool locked = false;

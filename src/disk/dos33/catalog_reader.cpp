@@ -22,11 +22,19 @@ std::string stored_name(const std::uint8_t* e, std::size_t length) {
   return name;
 }
 
+// The name's bytes as stored, DOS's own padding trimmed.
+std::string stored_bytes(const std::uint8_t* e, std::size_t length) {
+  while (length > 0 && e[entry::kName + length - 1] == entry::kNamePad) --length;
+  return std::string(reinterpret_cast<const char*>(e + entry::kName), length);
+}
+
 Entry read_entry(const std::uint8_t* e) {
   Entry found;
   found.deleted = e[entry::kListTrack] == entry::kDeleted;
   // A deleted file's original track is kept in the name's last byte.
-  found.name = stored_name(e, found.deleted ? entry::kNameLength - 1 : entry::kNameLength);
+  const std::size_t length = found.deleted ? entry::kNameLength - 1 : entry::kNameLength;
+  found.name = stored_name(e, length);
+  found.stored = stored_bytes(e, length);
   found.list = {found.deleted ? e[entry::kDeletedTrack] : e[entry::kListTrack], e[entry::kListSector]};
   found.type = static_cast<std::uint8_t>(e[entry::kType] & ~entry::kLocked);
   found.type_letter = type_letter(found.type);

@@ -2,6 +2,7 @@
 
 #include "disk/name_number.hpp"
 #include "disk/prodos/layout.hpp"
+#include "io/shown_text.hpp"
 
 namespace pelnor::disk {
 
@@ -57,21 +58,7 @@ std::string numbered_name(const LegalParts& parts, unsigned n) {
   return with_number(parts.stem, parts.extension, n, kNameMax);
 }
 
-std::string printable_name(std::string_view name) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 0xF];
-    }
-  }
-  return out;
-}
+std::string printable_name(std::string_view name) { return shown_text(name); }
 
 // A name once taken stays taken, so for each legal name wanted the lowest
 // free number only grows: the search goes on from where it last ended, and

@@ -358,17 +358,50 @@ TEST(DiskDos33Command, CheckAndExtractSayTheDamage) {
   }
 }
 
+// A name's bytes as DOS writes them: bit 7 on in every byte.
+std::string as_stored(std::string_view name) {
+  std::string stored;
+  for (const char c : name) stored += static_cast<char>(c | 0x80);
+  return stored;
+}
+
 TEST(DiskDos33Extract, NamesAHostCannotHoldAreMadeSafeOneToOne) {
   const struct {
-    const char* dos;
+    std::string stored;
     const char* host;
   } cases[] = {
-      {"PIC", "PIC"},           {"A/B", "A%2FB"},        {"C:\\D", "C%3A%5CD"}, {".HIDDEN", "%2EHIDDEN"},
-      {"..", "%2E%2E"},          {"TRAIL.", "TRAIL%2E"},  {"SPACE ", "SPACE%20"}, {"50%", "50%25"},
-      {"WHY?*", "WHY%3F%2A"},    {"\"<|>\"", "%22%3C%7C%3E%22"}, {"BELL\x07", "BELL%07"}, {"", "%"},
-      {"A.B C", "A.B C"},
+      {as_stored("PIC"), "PIC"},           {as_stored("A/B"), "A%2FB"},        {as_stored("C:\\D"), "C%3A%5CD"},
+      {as_stored(".HIDDEN"), "%2EHIDDEN"}, {as_stored(".."), "%2E%2E"},         {as_stored("TRAIL."), "TRAIL%2E"},
+      {as_stored("50%"), "50%25"},         {as_stored("WHY?*"), "WHY%3F%2A"},
+      {as_stored("\"<|>\""), "%22%3C%7C%3E%22"}, {as_stored("BELL\x07"), "BELL%07"}, {"", "%"},
+      {as_stored("A.B C"), "A.B C"},
+      // Bytes stored with bit 7 off: DOS shows them as the same characters,
+      // so they are marked apart, "%%" and the byte as stored.
+      {as_stored("A") + "B", "A%%42"},     {"\x01" + as_stored("X"), "%%01X"},
+      {as_stored("CAT") + "\x20\x20", "CAT%%20%%20"}, {std::string("%", 1), "%%25"},
   };
-  for (const auto& c : cases) EXPECT_EQ(disk::dos33_host_name(c.dos), c.host) << c.dos;
+  for (const auto& c : cases) EXPECT_EQ(disk::dos33_host_name(c.stored), c.host) << c.stored;
+}
+
+// Names DOS shows alike, one with a byte's bit 7 off or padded with plain
+// spaces: each comes out as a file of its own, none refused.
+TEST(DiskDos33Extract, NamesThatDifferOnlyInBit7OrPaddingAllArrive) {
+  TempDir dir;
+  HandDisk disk;
+  disk.put_file(0, "CAT", 0x04, {18, 15}, {{18, 14}}, binary_stored(0, {1}));
+  disk.put_file(1, "CAT", 0x04, {19, 15}, {{19, 14}}, binary_stored(0, {2}));
+  disk.entry(1)[3 + 2] &= 0x7F;  // its T stored as $54
+  disk.put_file(2, "CAT", 0x04, {20, 15}, {{20, 14}}, binary_stored(0, {3}));
+  for (std::size_t k = 3; k < 30; ++k) disk.entry(2)[3 + k] = 0x20;  // padded with $20
+  write_file(dir / "C.dsk", disk.image);
+  const ProgramRun run = run_disk(dir.path(), {"--extract", "C.dsk", "OUT"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string padded = "CAT";
+  for (int k = 3; k < 30; ++k) padded += "%%20";
+  EXPECT_EQ(entries_of(dir / "OUT"), (std::vector<std::string>{"CA%%54", "CAT", padded}));
+  EXPECT_EQ(read_file(dir / "OUT" / "CAT"), (Bytes{1}));
+  EXPECT_EQ(read_file(dir / "OUT" / "CA%%54"), (Bytes{2}));
+  EXPECT_EQ(read_file(dir / "OUT" / padded), (Bytes{3}));
 }
 
 // The extraction's rules, as for ProDOS: an existing file kept without
