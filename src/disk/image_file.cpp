@@ -190,7 +190,9 @@ std::string StagedImage::place(const Inputs& inputs, bool own_only) {
   // Looked at again just before: the name may have been taken meanwhile.
   const EntryInfo there = inspect_in(folder_, name.c_str());
   std::string problem = occupant_problem(there, inputs);
-  if (problem.empty() && own_only && there.kind == EntryKind::regular && !is_own_image(path_)) problem = kForeignFile;
+  if (problem.empty() && own_only && there.kind == EntryKind::regular && !is_own_image_in(folder_, name)) {
+    problem = kForeignFile;
+  }
   if (problem.empty()) problem = rename_into_place(name, own_only && there.kind == EntryKind::missing);
   if (!problem.empty()) {
     discard();

@@ -8,7 +8,6 @@
 #include "disk/dos33/boot_sector.hpp"
 #include "disk/prodos/boot_loader.hpp"
 #include "disk/prodos/layout.hpp"
-#include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
@@ -42,8 +41,10 @@ bool is_own_image_head(const std::uint8_t* head, std::size_t size) {
          get32(head + kTwoImgDataOffset) == kTwoImgHeader && is_own_boot_sector(head + kTwoImgHeader);
 }
 
-bool is_own_image(const std::filesystem::path& path) {
-  const OpenedInput input = open_regular_path(path);
+namespace {
+
+// Reads the first bytes of the opened file and closes it.
+bool opened_is_own_image(const OpenedInput& input) {
   if (!input.opened()) return false;
   std::array<std::uint8_t, kOwnImageHead> head{};
   std::size_t size = 0;
@@ -54,6 +55,14 @@ bool is_own_image(const std::filesystem::path& path) {
   }
   close_file(input.fd);
   return is_own_image_head(head.data(), size);
+}
+
+}  // namespace
+
+bool is_own_image(const std::filesystem::path& path) { return opened_is_own_image(open_regular_path(path)); }
+
+bool is_own_image_in(const HostFolder& folder, const std::string& name) {
+  return opened_is_own_image(open_regular_in(folder, name.c_str()));
 }
 
 }  // namespace pelnor::disk

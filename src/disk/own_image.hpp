@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+
+#include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
@@ -26,5 +29,8 @@ bool is_own_image_head(const std::uint8_t* head, std::size_t size);
 // Whether `path` is a regular file (the name itself, never a link's target)
 // that this program wrote as an image. A file that cannot be read is not.
 bool is_own_image(const std::filesystem::path& path);
+
+// The same for the file `name` of a folder held open.
+bool is_own_image_in(const HostFolder& folder, const std::string& name);
 
 }  // namespace pelnor::disk

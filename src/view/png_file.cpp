@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -101,7 +100,7 @@ bool rename_onto(const HostFolder& folder, const std::string& temporary, const s
 }  // namespace
 
 bool is_own_png(const HostFolder& folder, const std::string& name) {
-  const OpenedInput input = open_regular_path(std::filesystem::path(folder.path) / name);
+  const OpenedInput input = open_regular_in(folder, name.c_str());
   if (!input.opened()) return false;
   std::array<std::uint8_t, kMarkAt + kMark.size()> head{};
   std::size_t size = 0;
