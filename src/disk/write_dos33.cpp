@@ -128,12 +128,16 @@ int write_dos33(const Options& options, Console& console, const std::vector<Sour
     images.push_back(std::move(written.image));
   }
   std::vector<VolumeFile> volumes;
+  std::vector<std::filesystem::path> paths;
   for (std::size_t k = 0; k < images.size(); ++k) {
     VolumeFile volume;
     volume.path = options.split ? numbered_path(path, k + 1) : path;
     volume.dos33_disk = &images[k];
+    volume.own_only = only_own_images(options);
     volumes.push_back(volume);
+    paths.push_back(volume.path);
   }
+  if (options.split && only_own_images(options) && say_foreign_files(console, paths, true)) return 1;
   const SetWrite set = write_volume_set(volumes, inputs);
   if (!set.problem.empty()) {
     console.fail(set.failed, set.problem);

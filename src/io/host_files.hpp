@@ -156,6 +156,10 @@ OpenedInput open_regular_file(const std::filesystem::path& path);
 // a final link: a link there gives kind link and -1.
 OpenedInput open_regular_path(const std::filesystem::path& path);
 
+// The same for the file `name` of a folder held open, never through a
+// final link.
+OpenedInput open_regular_in(const HostFolder& folder, const char* name);
+
 // Writes all `size` bytes, resuming after partial writes.
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size);
 

@@ -254,6 +254,19 @@ OpenedInput open_regular_path(const std::filesystem::path& path) {
   return refused_open(OpenedInput{}, error, ::lstat(path.c_str(), &info) == 0 ? &info : nullptr);
 }
 
+OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
+  struct stat first;
+  if (::fstatat(folder.fd, name, &first, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(first.st_mode)) {
+    return refused_open(OpenedInput{}, 0, &first);
+  }
+  const int fd = retry_interrupted([&] { return ::openat(folder.fd, name, kInputFlags | O_NOFOLLOW); });
+  if (fd >= 0) return finish_input(fd);
+  const int error = errno;
+  struct stat info;
+  return refused_open(OpenedInput{}, error,
+                      ::fstatat(folder.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? &info : nullptr);
+}
+
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const long written = write_bytes(fd, data, size);

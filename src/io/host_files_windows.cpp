@@ -352,6 +352,11 @@ OpenedInput open_regular_file(const std::filesystem::path& path) { return open_r
 
 OpenedInput open_regular_path(const std::filesystem::path& path) { return open_regular(path.wstring(), true); }
 
+OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
+  if (is_device_name(name)) return OpenedInput{-1, EntryKind::device, {}, 0};
+  return open_regular(path_in(folder, name), true);
+}
+
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const long written = write_bytes(fd, data, size);

@@ -33,13 +33,14 @@ struct Options {
   bool version = false;
   Verbosity verbosity = Verbosity::normal;
   int scale = kDefaultScale;
+  bool overwrite = false;  // --overwrite: replace a .png this program did not make
   std::string output_dir;  // empty: beside each input
   std::vector<std::string> files;
 };
 
 void usage(std::FILE* to) {
   std::fputs(
-      "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] FILE...\n"
+      "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] [--overwrite] FILE...\n"
       "       pelnor-view --help | --version\n"
       "Renders sheets (SET.x), .RAG and .RAX bitmaps, picture copies, single graphics\n"
       "and whole .DAT libraries as PNG pictures: FILE.png beside each FILE, or in DIR.\n"
@@ -49,6 +50,7 @@ void usage(std::FILE* to) {
       "  -o DIR      write the pictures into DIR\n"
       "  -q          say nothing but errors\n"
       "  -v          also say each file read and each one a folder leaves out\n"
+      "  --overwrite replace a FILE.png that pelnor-view did not make (kept otherwise)\n"
       "  --help      show this text\n"
       "  --version   show the version\n",
       to);
@@ -80,6 +82,8 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
       options.scale = value[0] - '0';
     } else if (arg == "-o") {
       options.output_dir = argv[++i];
+    } else if (arg == "--overwrite") {
+      options.overwrite = true;
     } else if (arg == "-q" || arg == "-v") {
       options.verbosity = arg == "-q" ? Verbosity::quiet : Verbosity::verbose;
     } else if (arg == "--") {
@@ -254,11 +258,11 @@ bool view_one(const Options& options, const HostFolder& output_dir, const Target
   const HostFolder& folder = options.output_dir.empty() ? beside : output_dir;
   std::string error;
   // Refused before the picture is drawn too, not only before it is renamed.
-  if (const std::string refusal = unwritable_target(folder, name, inputs); !refusal.empty()) {
-    error = "cannot write: " + refusal;
+  if (const std::string refusal = unwritable_target(folder, name, inputs, options.overwrite); !refusal.empty()) {
+    error = refusal;
   } else if (made_in_this_call(folder, name, made)) {
     error = "cannot write: another FILE of this call has just made this picture; render them in separate folders";
-  } else if (write_png(folder, name, enlarge(r.picture, options.scale), inputs, error)) {
+  } else if (write_png(folder, name, enlarge(r.picture, options.scale), inputs, error, options.overwrite)) {
     made.push_back(inspect_in(folder, name.c_str()).identity);
   }
   if (beside.is_open()) close_folder(beside);

@@ -271,7 +271,7 @@ TEST(DiskDos33Command, AFullCatalogAndAFullDiskAreRefusedBeforeWriting) {
     TempDir dir;
     fs::create_directory(dir / "F");
     for (std::size_t i = 0; i < c.files; ++i) write_file(dir / "F" / ("F" + std::to_string(i)), Bytes(c.size, 7));
-    write_file(dir / "F.dsk", Bytes{'o', 'l', 'd'});
+    write_file(dir / "F.dsk", earlier_image('o', true));
     const ProgramRun run = run_disk(dir.path(), {"--dos33", "--only", "other", "F"});
     if (c.refusal == nullptr) {
       EXPECT_EQ(run.status, 0) << run.err;
@@ -281,7 +281,7 @@ TEST(DiskDos33Command, AFullCatalogAndAFullDiskAreRefusedBeforeWriting) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pelnor-disk: F.dsk: needs " + std::string(c.refusal) +
                            "; a DOS 3.3 disk holds 105 files and 528 sectors: use --split for several disks\n");
-    EXPECT_EQ(read_file(dir / "F.dsk"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(read_file(dir / "F.dsk"), earlier_image('o', true));
     EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "F.dsk"})) << "no temporary file left";
   }
 }
