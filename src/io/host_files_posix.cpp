@@ -124,6 +124,25 @@ bool is_same_folder(const HostFolder& folder, const std::string& path) {
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+bool is_folder_or_above(const HostFolder& folder, const std::string& path) {
+  struct stat held;
+  if (::fstat(folder.fd, &held) != 0) return true;
+  // "LIBS/", "LIBS/../", "LIBS/../../", ...: looked up by path, which needs
+  // only search permission on the folders passed, not read permission as
+  // opening each would. The root is its own parent.
+  std::string step = path.empty() ? std::string("./") : path;
+  if (step.back() != '/') step += '/';
+  struct stat below {};
+  for (bool first = true;; first = false) {
+    struct stat here;
+    if (::stat(step.c_str(), &here) != 0 || !S_ISDIR(here.st_mode)) return true;
+    if (here.st_dev == held.st_dev && here.st_ino == held.st_ino) return true;
+    if (!first && here.st_dev == below.st_dev && here.st_ino == below.st_ino) return false;
+    below = here;
+    step += "../";
+  }
+}
+
 namespace {
 
 FileIdentity identity_of(const struct stat& info) {

@@ -207,6 +207,71 @@ bool is_same_folder(const HostFolder& folder, const std::string& path) {
   return held.known && held == identify_path(widen(path, CP_ACP));
 }
 
+namespace {
+
+// How much of a literal full path is its root: "\\?\C:\" or
+// "\\?\UNC\server\share\" (a volume name "\\?\Volume{...}\" counts as
+// a drive), which has no parent.
+std::size_t root_length(const std::wstring& path) {
+  const std::wstring unc = L"\\\\?\\UNC\\";
+  const bool is_unc = path.rfind(unc, 0) == 0;
+  std::size_t at = is_unc ? unc.size() : 4;
+  for (int parts = is_unc ? 2 : 1; parts > 0; --parts) {
+    const std::size_t slash = path.find(L'\\', at);
+    if (slash == std::wstring::npos) return path.size();
+    at = slash + 1;
+  }
+  return at;
+}
+
+// True when the folder `path` or one of its parents, up to the root, is
+// `held`; true too when one of them cannot be identified.
+bool is_held_or_above(std::wstring path, const FileIdentity& held) {
+  const std::size_t root = root_length(path);
+  for (;;) {
+    const FileIdentity here = identify_path(path);
+    if (!here.known || here == held) return true;
+    while (path.size() > root && path.back() == L'\\') path.pop_back();
+    if (path.size() <= root) return false;
+    const std::size_t slash = path.rfind(L'\\');
+    path.resize(slash == std::wstring::npos || slash < root ? root : slash);
+  }
+}
+
+// The path the system itself has for the folder, links and junctions
+// followed (in the literal "\\?\" form); empty when it cannot tell.
+std::wstring final_path_of(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring final(MAX_PATH, L'\0');
+  DWORD length = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+  }
+  ::CloseHandle(handle);
+  if (length == 0 || length >= final.size()) return {};
+  final.resize(length);
+  return final;
+}
+
+}  // namespace
+
+// Windows takes ".." in a path by its name (GetFullPathName drops the
+// component before it), so the parents of the full path are the folders a
+// name like "LIBS\.." leads to; the parents of the final path are the
+// folders above the library's folder on the disk, when a link or junction
+// leads to it. A folder whose final path cannot be had has been checked by
+// its full path.
+bool is_folder_or_above(const HostFolder& folder, const std::string& path) {
+  const FileIdentity held = identify_path(folder.wide);
+  const std::wstring full = literal_wide_path(widen(path, CP_ACP));
+  if (!held.known || full.empty() || is_held_or_above(full, held)) return true;
+  const std::wstring final = final_path_of(full);
+  return !final.empty() && is_held_or_above(final, held);
+}
+
 FileIdentity identify_open_file(int fd) {
   const intptr_t handle = ::_get_osfhandle(fd);
   if (handle == -1) return FileIdentity{};
