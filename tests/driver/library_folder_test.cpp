@@ -130,15 +130,26 @@ TEST(LibraryFolderAboveTest, FoldersHoldingTheLibraryAreRefusedByAnyName) {
 }
 
 // Dots are a name like any other when they are not "." or "..": the
-// library "....DAT" is converted into the folder "..." beside it.
-TEST(LibraryFolderAboveTest, AFolderNamedByThreeDotsIsUsed) {
+// library "....DAT" is converted into the folder "..." beside it. Windows
+// drops the trailing dots of a name, so there "..." is the library's own
+// folder, and refused.
+TEST(LibraryFolderAboveTest, AFolderNamedByThreeDotsIsUsedWhereItIsAFolder) {
   TempDir tmp;
   const std::vector<Bytes> graphics = random_library(2, 6);
   write_file(tmp / "....DAT", concat(graphics));
+#ifdef _WIN32
+  const auto before = snapshot_tree(tmp.path());
+#endif
   const ProgramRun r = run_pelnor(tmp.path(), {"....DAT"});
+#ifdef _WIN32
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, banner() + "Unable to enter directory ....\n");
+  EXPECT_TRUE(snapshot_tree(tmp.path()) == before);
+#else
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, banner() + directory_line("...") + closing(1));
   EXPECT_EQ(read_tree(tmp / "..."), model_sheets(graphics));
+#endif
 }
 
 TEST_F(LibraryFolderTest, BaseNameThatLinksBackToTheLibrarysFolderIsRefused) {
