@@ -74,11 +74,13 @@ void close_if_open(int& fd) {
   fd = -1;
 }
 
-// True when the folder is the one that holds the library, whatever name
-// leads to it: the run's files would land among the library's, and a
-// picture named like the data file would overwrite it while it is read.
+// True when the folder is the one that holds the library, or any folder
+// above it, whatever name or link leads to it ("..", "LIBS/..", a link to a
+// parent): the run's files would land among the library's, or among the
+// user's files beside its folder, and a picture named like one of them
+// would replace it.
 bool holds_the_library(const RunState& run, const HostFolder& folder) {
-  return is_same_folder(folder, folder_of(run.paths.data_file));
+  return is_folder_or_above(folder, folder_of(run.paths.data_file));
 }
 
 // Creates the output directory (an existing one is used as it is) and
@@ -93,8 +95,8 @@ bool enter_host_directory(RunState& run) {
 }
 
 // In memory nothing is made on the disk, but a base name that leads to no
-// folder of its own (empty, or the library's own folder) is refused as a
-// run on disk refuses it.
+// folder of its own (empty, the library's own folder or one above it) is
+// refused as a run on disk refuses it.
 bool accept_memory_directory(const RunState& run) {
   const std::string& name = run.paths.base;
   if (name.empty()) return false;

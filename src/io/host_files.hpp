@@ -83,6 +83,13 @@ void close_folder(HostFolder& folder);
 // identity on the disk, not by its name, so a link to it counts too).
 bool is_same_folder(const HostFolder& folder, const std::string& path);
 
+// True when `folder` is the folder `path` names or any folder that holds it,
+// up to the root: the folders the system reaches by ".." from there (through
+// links and mount points, by identity on the disk, not by name). Also true
+// when a folder on the way up cannot be looked at: the answer is then not
+// known to be no.
+bool is_folder_or_above(const HostFolder& folder, const std::string& path);
+
 // What makes a file itself on its disk, whatever names lead to it: the
 // device and inode numbers, or the volume serial number and file index.
 struct FileIdentity {

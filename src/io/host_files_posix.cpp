@@ -124,6 +124,35 @@ bool is_same_folder(const HostFolder& folder, const std::string& path) {
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
+bool is_folder_or_above(const HostFolder& folder, const std::string& path) {
+  struct stat held;
+  if (::fstat(folder.fd, &held) != 0) return true;
+  // "LIBS/", "LIBS/../", "LIBS/../../", ...: looked up by path, which needs
+  // only search permission on the folders passed, not read permission as
+  // opening each would. The root is its own parent. The path is built in
+  // place (a run allocates only its own paths); one too long for the
+  // system is a folder that cannot be looked at.
+  constexpr std::size_t kLongest = 4096;
+  char step[kLongest];
+  const std::string_view start = path.empty() ? std::string_view(".") : std::string_view(path);
+  if (start.size() + 2 > kLongest) return true;
+  std::memcpy(step, start.data(), start.size());
+  std::size_t length = start.size();
+  if (step[length - 1] != '/') step[length++] = '/';
+  step[length] = '\0';
+  struct stat below {};
+  for (bool first = true;; first = false) {
+    struct stat here;
+    if (::stat(step, &here) != 0 || !S_ISDIR(here.st_mode)) return true;
+    if (here.st_dev == held.st_dev && here.st_ino == held.st_ino) return true;
+    if (!first && here.st_dev == below.st_dev && here.st_ino == below.st_ino) return false;
+    below = here;
+    if (length + 4 > kLongest) return true;
+    std::memcpy(step + length, "../", 4);  // with its NUL
+    length += 3;
+  }
+}
+
 namespace {
 
 FileIdentity identity_of(const struct stat& info) {
