@@ -142,7 +142,7 @@ LibraryWrite write_all_files(const OutputName& output, const HostFolder& folder,
   }
   if (!result.problems.empty()) {
     result.nothing_written = false;
-    result.where = "every file is in place and new";
+    result.where = "the library is written, every file in place and new";
   }
   return result;
 }

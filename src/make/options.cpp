@@ -6,9 +6,9 @@
 namespace pelnor::make {
 
 const char* const kUsage =
-    "Usage: pelnor-make -o LIB [--split] [--overwrite] [--fit print|screen|stretch]\n"
-    "                   [--dither atkinson|floyd|none] [--threshold N] [--invert]\n"
-    "                   [--name TEXT] SOURCE...\n"
+    "Usage: pelnor-make -o LIB [--split] [--overwrite]\n"
+    "                   [--fit print|screen|stretch] [--dither atkinson|floyd|none]\n"
+    "                   [--threshold N] [--invert] [--name TEXT] SOURCE...\n"
     "       pelnor-make --help | --version\n"
     "Writes the library LIB.DAT / LIB.NAM from the SOURCEs, in order: libraries,\n"
     "folders pelnor wrote, folders of clip-art files, clip-art files (572 or 576\n"
