@@ -22,7 +22,10 @@ bool is_there(const HostFolder& folder, const std::string& name) {
 // exclusively (so no file of anyone else's is ever replaced), then links it
 // back under its name. Empty, or the problem.
 std::string set_aside(const HostFolder& folder, const std::string& target, Slot& slot) {
-  if (!is_there(folder, target)) return {};
+  const EntryKind kind = inspect_in(folder, target.c_str()).kind;
+  if (kind == EntryKind::missing) return {};
+  // Only a file is ever moved: some systems would move a folder over the placeholder.
+  if (kind != EntryKind::regular) return "cannot be replaced: " + std::string(kind_text(kind));
   std::string backup;
   const int fd = create_temporary_in(folder, "." + target, backup);
   if (fd < 0) return "cannot be replaced: no backup can be made beside it: " + last_host_error();

@@ -58,7 +58,8 @@ struct SetPlacement {
 
 // Puts every file in place, or none (as far as the system lets the earlier
 // files back: `targets` says). No temporary file is left either way. The
-// caller has checked that each target is a regular file or missing.
+// caller has checked what may be replaced; a target that is anything but a
+// regular file or missing (a folder, a link, a FIFO) stops the set all the same.
 SetPlacement place_file_set(const HostFolder& folder, const std::vector<StagedFile>& files);
 
 }  // namespace pelnor

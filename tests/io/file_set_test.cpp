@@ -80,8 +80,8 @@ TEST(FileSet, ARenameThatFailsAnywherePutsEveryFileBack) {
   }
 }
 
-// A name whose file cannot be given up (here a folder: for an immutable file
-// or another user's in a sticky folder the move aside fails the same way)
+// A name that cannot be given up (here a folder; an immutable file, or
+// another user's in a sticky folder, fails its move aside the same way)
 // stops the set before any new file lands, and the earlier A goes back.
 TEST(FileSet, ANameThatCannotBeGivenUpStopsTheSetBeforeAnythingLands) {
   const Scene scene;
