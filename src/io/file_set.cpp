@@ -18,9 +18,13 @@ bool is_there(const HostFolder& folder, const std::string& name) {
   return inspect_in(folder, name.c_str()).kind != EntryKind::missing;
 }
 
-// Moves the earlier file of `target` aside, onto a placeholder made
-// exclusively (so no file of anyone else's is ever replaced), then links it
-// back under its name. Empty, or the problem.
+// Moves the earlier file of `target` aside to a hidden name, then links it
+// back under its name. The name is one made exclusively (a placeholder file,
+// so it is one nothing else had) and freed just before the move: a file
+// system may keep a file renamed over in its name table (Emscripten's
+// in-memory one does, so the backup could never be removed), and a rename
+// never follows a link, so whatever might take that fresh name meanwhile is
+// only replaced itself. Empty, or the problem.
 std::string set_aside(const HostFolder& folder, const std::string& target, Slot& slot) {
   const EntryKind kind = inspect_in(folder, target.c_str()).kind;
   if (kind == EntryKind::missing) return {};
@@ -30,11 +34,8 @@ std::string set_aside(const HostFolder& folder, const std::string& target, Slot&
   const int fd = create_temporary_in(folder, "." + target, backup);
   if (fd < 0) return "cannot be replaced: no backup can be made beside it: " + last_host_error();
   close_file(fd);
-  if (!rename_in(folder, target.c_str(), backup.c_str())) {
-    std::string problem = "cannot be replaced: " + last_host_error();
-    remove_file_in(folder, backup.c_str());
-    return problem;
-  }
+  remove_file_in(folder, backup.c_str());
+  if (!rename_in(folder, target.c_str(), backup.c_str())) return "cannot be replaced: " + last_host_error();
   slot.backup = std::move(backup);
   slot.linked = link_in(folder, slot.backup.c_str(), target.c_str());
   return {};
