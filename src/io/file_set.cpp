@@ -28,7 +28,7 @@ bool is_there(const HostFolder& folder, const std::string& name) {
 std::string set_aside(const HostFolder& folder, const std::string& target, Slot& slot) {
   const EntryKind kind = inspect_in(folder, target.c_str()).kind;
   if (kind == EntryKind::missing) return {};
-  // Only a file is ever moved: some systems would move a folder over the placeholder.
+  // Only a file is ever moved aside: a folder, a link or a FIFO is never replaced.
   if (kind != EntryKind::regular) return "cannot be replaced: " + std::string(kind_text(kind));
   std::string backup;
   const int fd = create_temporary_in(folder, "." + target, backup);
@@ -41,7 +41,8 @@ std::string set_aside(const HostFolder& folder, const std::string& target, Slot&
   return {};
 }
 
-// Removes a backup that is only a second name of a file still in its place.
+// Removes a backup: a second name of a file still in its place, or the
+// earlier file a new one has replaced.
 void drop_backup(const HostFolder& folder, const Slot& slot, SetPlacement& result) {
   remove_file_in(folder, slot.backup.c_str());
   if (is_there(folder, slot.backup)) result.left.push_back(slot.backup);
