@@ -337,6 +337,10 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   return ::renameat(folder.fd, from, folder.fd, to) == 0;
 }
 
+bool link_in(const HostFolder& folder, const char* from, const char* to) {
+  return ::linkat(folder.fd, from, folder.fd, to, 0) == 0;
+}
+
 Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return Placed::failed;
   if (::linkat(folder.fd, from, folder.fd, to, 0) == 0) {
