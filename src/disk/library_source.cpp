@@ -87,7 +87,8 @@ std::optional<SourceNote> past_the_last_set(const LibraryPaths& paths) {
                                                 : "graphics " + std::to_string(placed + 1) + "-" +
                                                       std::to_string(count) + " are";
   return SourceNote{range + " past the last set (SET." + kLastSetLetter +
-                        ") and not on the image; pelnor-make --split makes libraries of 291",
+                        ") and not on the image; pelnor-make --split -o PART " + paths.data_file +
+                        " makes libraries of 291 graphics each",
                     std::nullopt};
 }
 
@@ -95,8 +96,9 @@ std::optional<SourceNote> past_the_last_set(const LibraryPaths& paths) {
 std::string why_unnamed(const LibraryPaths& paths, const std::vector<std::string>& names, std::size_t index) {
   if (inspect_target(paths.name_file).kind == EntryKind::missing) return "no name: there is no " + paths.name_file;
   if (index >= names.size()) {
-    return "no name: " + paths.name_file + " holds " +
-           (names.empty() ? std::string("none") : std::to_string(names.size())) + (names.size() == 1 ? " name" : " names");
+    const std::size_t held = names.size();
+    return "no name: " + paths.name_file + " holds " + (held == 0 ? std::string("no") : std::to_string(held)) +
+           (held == 1 ? " name" : " names");
   }
   if (names[index].empty()) return "no name: its name is empty";
   return "no name: its name gives \"" + names[index] + "\", no file name";

@@ -187,7 +187,7 @@ std::vector<LibraryCase> library_cases() {
                    {}, "LIB.DAT: 57 graphics renamed to keep files of their own: 57 numbered (-v lists them)", ""});
   cases.push_back({"300 graphics", big, numbered("G", 300), numbered("G", 291), {}, {}, {}, "",
                    "pelnor-disk: LIB.DAT: graphics 292-300 are past the last set (SET.9) and not on the image; "
-                   "pelnor-make --split makes libraries of 291\n"});
+                   "pelnor-make --split -o PART LIB.DAT makes libraries of 291 graphics each\n"});
   return cases;
 }
 

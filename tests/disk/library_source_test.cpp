@@ -84,10 +84,10 @@ TEST(DiskLibrarySource, WhatTheImageLacksIsSaid) {
   const std::vector<Case> cases = {
       {291, {}, ""},
       {292, {}, "pelnor-disk: BIG: graphic 292 is past the last set (SET.9) and not on the image; pelnor-make --split "
-                "makes libraries of 291\n"},
+                "-o PART BIG.DAT makes libraries of 291 graphics each\n"},
       {300, {"PIC NUMBER 1", "PIC NUMBER 2", "cat & dog", "PIC NUMBER 3"},
        "pelnor-disk: BIG: graphics 292-300 are past the last set (SET.9) and not on the image; pelnor-make --split "
-       "makes libraries of 291\n"},
+       "-o PART BIG.DAT makes libraries of 291 graphics each\n"},
   };
   for (const Case& c : cases) {
     TempDir big;
