@@ -1,11 +1,12 @@
-// A library SOURCE, converted in memory by the converter's own run, which
-// decides what fails (its failure lines become the reasons) and what a
-// user's library gives. The image then holds its sheets, bytes and order
-// as pelnor writes them, and every placed graphic's picture copy, .RAG and
-// .RAX made by the converter's own writers, without touching the disk,
-// under names of each graphic's own (graphic_names.hpp): where pelnor
-// would give a graphic's files to a later graphic of the same name, or
-// none to a graphic without a name, the image holds them all.
+// A library SOURCE. The converter's own run, into memory, decides whether
+// it can be used (its failure lines become the reasons); the files are then
+// made from the library's records by the converter's own code, without
+// touching the disk: set by set, each sheet as pelnor draws it, then each
+// placed graphic's picture copy, .RAG and .RAX, under names of its own
+// (graphic_names.hpp). Where pelnor would give a graphic's files to a later
+// graphic of the same name, or none to a graphic without a name, the image
+// holds them all; a library whose names are distinct gives exactly
+// pelnor's files, in pelnor's order.
 #include <algorithm>
 #include <filesystem>
 #include <optional>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "disk/dos33/catalog.hpp"
+#include "disk/graphic_names.hpp"
 #include "disk_support.hpp"
 #include "support/graphics.hpp"
 
@@ -369,6 +370,40 @@ TEST(DiskEveryGraphic, SplitVolumesHoldWholeSetsInSetOrder) {
     EXPECT_GE(volumes, 3u);  // 291 graphics fill at least three of any of these
     EXPECT_EQ(together, expected.files) << "every file once, the sets in set order";
   }
+}
+
+// The naming rule itself, name by name: a made name fits its own stem, and
+// a numbered one is cut to keep the number.
+TEST(DiskEveryGraphic, NamesAreMadeAndNumberedWithinTheirLimits) {
+  const struct {
+    const char* base;
+    std::size_t number;
+    const char* made;
+  } made[] = {
+      {"ART", 17, "ART.17"},
+      {"my art", 3, "MY.ART.3"},
+      {"CHRISTMAS.GRAPHICS", 17, "CHRISTMA.17"},
+      {"ABCDEFGHIJ", 291, "ABCDEFG.291"},
+      {"...", 5, "GRAPHIC.5"},
+      {"", 1, "GRAPHIC.1"},
+  };
+  for (const auto& c : made) EXPECT_EQ(disk::made_picture_name(c.base, c.number), c.made) << c.base;
+
+  disk::GraphicNames names;
+  names.reserve("SET.A", "a sheet's");
+  const std::vector<std::pair<std::string, std::string>> copies = {
+      {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"}, {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLM.2"}, {"SET.A", "SET.A.2"},
+      {"SET.A", "SET.A.3"},                   {"X.RAX", "X.RAX.2"},
+  };
+  std::size_t graphic = 0;
+  for (const auto& [wanted, given] : copies) EXPECT_EQ(names.claim_copy(wanted, ++graphic).name, given) << wanted;
+  std::vector<std::string> stems;
+  for (int i = 0; i < 11; ++i) stems.push_back(names.claim_stem("ABCDEFGHIJKLMNO", ++graphic).name);
+  EXPECT_EQ(stems.front(), "ABCDEFGHIJK");
+  EXPECT_EQ(stems[1], "ABCDEFGHI.2");
+  EXPECT_EQ(stems.back(), "ABCDEFGH.11");
+  const disk::NameClaim taken = names.claim_copy("ABCDEFGHIJK.RAG", ++graphic);
+  EXPECT_EQ(taken.name, "ABCDEFGHIJK.R.2") << "it ends in .RAG (and is an earlier graphic's .RAG): cut to keep .2";
 }
 
 }  // namespace
