@@ -14,6 +14,7 @@
 #include "disk/image_file.hpp"
 #include "disk/prodos/planner.hpp"
 #include "disk/prodos/prodos_name.hpp"
+#include "disk/source_notes.hpp"
 #include "disk/split.hpp"
 #include "disk/write_set.hpp"
 #include "disk/prodos/volume_writer.hpp"
@@ -68,7 +69,6 @@ Loaded load_all(const Options& options, Console& console, Seconds now, std::opti
       continue;
     }
     for (const std::string& name : load.source->left_out) console.say(argument + ": left out " + name + ", not a file");
-    for (const std::string& note : load.source->notes) console.fail(argument, note);
     loaded.sources.push_back(std::move(*load.source));
   }
   return loaded;
@@ -334,8 +334,9 @@ int run_write(const Options& options, Console& console) {
   Loaded loaded = load_all(options, console, now, fixed);
   if (!loaded.ok) return 1;
   if (!options.only && !options.dos33) leave_out_previews(loaded.sources, console);
-  keep_kinds(loaded.sources, options.only.value_or(options.dos33 ? FileKinds::only(FileKind::copy) : FileKinds::all()),
-             console);
+  const FileKinds kinds = options.only.value_or(options.dos33 ? FileKinds::only(FileKind::copy) : FileKinds::all());
+  keep_kinds(loaded.sources, kinds, console);
+  say_source_notes(loaded.sources, kinds, console);
   std::filesystem::path path(options.output);
   const char* extension = options.dos33 ? ".dsk" : ".po";
   if (options.output.empty()) (path = loaded.sources.front().base_path) += extension;
