@@ -198,6 +198,11 @@ inline constexpr std::size_t kTemporarySuffixLength = 10;  // ".tmp" and six hex
 // `to` elsewhere keeps its old bytes). false on failure.
 bool rename_in(const HostFolder& folder, const char* from, const char* to);
 
+// Gives the file `from` of the folder a second name `to` (a hard link),
+// never replacing anything that has that name. false when something has
+// it, or the file system has no hard links (FAT, some network ones).
+bool link_in(const HostFolder& folder, const char* from, const char* to);
+
 enum class Placed : std::uint8_t { done, exists, failed };
 
 // Gives `from` the name `to` only when nothing has that name: atomically

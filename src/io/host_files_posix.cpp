@@ -392,6 +392,10 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   return true;
 }
 
+bool link_in(const HostFolder& folder, const char* from, const char* to) {
+  return ::linkat(folder.fd, from, folder.fd, to, 0) == 0;
+}
+
 Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return Placed::failed;
   if (PELNOR_SEAM_FAILS(rename)) return Placed::failed;

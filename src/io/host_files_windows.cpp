@@ -552,6 +552,15 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   return false;
 }
 
+bool link_in(const HostFolder& folder, const char* from, const char* to) {
+  if (is_device_name(to)) return false;
+  const std::wstring& source = path_in(folder, from, 0);
+  const std::wstring& target = path_in(folder, to, 1);
+  if (::CreateHardLinkW(target.c_str(), source.c_str(), nullptr) != 0) return true;
+  note_system_error();
+  return false;
+}
+
 Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return Placed::failed;
   if (is_device_name(to)) return Placed::exists;
