@@ -393,6 +393,7 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
 }
 
 bool link_in(const HostFolder& folder, const char* from, const char* to) {
+  if (PELNOR_SEAM_FAILS(rename)) return false;
   return ::linkat(folder.fd, from, folder.fd, to, 0) == 0;
 }
 
