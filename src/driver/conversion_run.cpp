@@ -39,6 +39,9 @@ struct RunState {
   OutputDirectory directory;
   bool directory_done = false;
   bool run_ends = false;
+  // A read or a write failed in this set: its sheet is not written, so an
+  // older sheet of its name stays as it was rather than give way to a part.
+  bool sheet_abandoned = false;
   bool failed = false;  // something was reported: the exit status is 1
   int images = 0;
   int pictures = 0;
@@ -121,7 +124,10 @@ bool enter_output_directory(RunState& run) {
 Step read_next_graphic(RunState& run) {
   switch (read_graphic_record(run.data_fd, run.record)) {
     case ReadOutcome::record: ++run.graphics; return Step::go_on;
-    case ReadOutcome::error: report(run, Fault::cannot_read, run.paths.data_file); break;
+    case ReadOutcome::error:
+      report(run, Fault::cannot_read, run.paths.data_file);
+      run.sheet_abandoned = true;
+      break;
     case ReadOutcome::end: break;
   }
   run.run_ends = true;
@@ -170,6 +176,7 @@ Step write_named_outputs(RunState& run) {
   if (result.copy_written) ++run.pictures;
   if (!result.write_failed()) return Step::go_on;
   run.run_ends = true;
+  run.sheet_abandoned = true;
   return Step::leave_set;
 }
 
@@ -183,8 +190,21 @@ Step run_slot(RunState& run, int slot) {
   return write_named_outputs(run);
 }
 
+// The sheet of a set cut short by a failure is not put in place; the run
+// says so on the warnings stream (the console has said what failed).
+void abandon_sheet(RunState& run) {
+  discard_sheet_file(run.directory, run.sheet_name, run.sheet_fd);
+  run.sheet_fd = -1;
+  const std::string line = "pelnor: " + std::string(view_of(run.sheet_name)) + " not written: the run stopped at " +
+                           "the failure above; an older " + std::string(view_of(run.sheet_name)) +
+                           " there stays as it was\n";
+  if (run.warnings != nullptr) std::fputs(line.c_str(), run.warnings);
+  if (run.losses != nullptr) run.losses->append(line);
+}
+
 void finish_set(RunState& run) {
   if (run.sheet_fd < 0) return;
+  if (run.sheet_abandoned) return abandon_sheet(run);
   const Fault fault = write_sheet_file(run.directory, run.sheet_name, run.sheet_fd, run.screen);
   run.sheet_fd = -1;
   if (fault == Fault::none) {

@@ -519,11 +519,35 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
   return -1;
 }
 
+namespace {
+
+// The new bytes of a file about to replace another reach the disk first.
+bool flush_file_at(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    note_system_error();
+    return false;
+  }
+  const bool flushed = ::FlushFileBuffers(handle) != 0;
+  if (!flushed) note_system_error();
+  ::CloseHandle(handle);
+  return flushed;
+}
+
+}  // namespace
+
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return false;
   const std::wstring& source = path_in(folder, from, 0);
   const std::wstring& target = path_in(folder, to, 1);
-  if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  // A file replaced is the user's older file at stake: the new bytes are
+  // flushed before the move, and the move itself is written through, so a
+  // power loss leaves the older file or the new one, whole.
+  const bool replacing = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (replacing && !flush_file_at(source)) return false;
+  const DWORD how = MOVEFILE_REPLACE_EXISTING | (replacing ? MOVEFILE_WRITE_THROUGH : 0);
+  if (::MoveFileExW(source.c_str(), target.c_str(), how) != 0) return true;
   note_system_error();
   return false;
 }

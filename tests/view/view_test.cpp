@@ -701,13 +701,14 @@ std::vector<ViewAttack> view_attacks() {
 #endif
        },
        {kDevice, "SET.B"}, 1, "pelnor-view: " + kDevice + ": is a device\n", {{"SET.B", "SET.B.png"}}},
-      // Drawn without labels, as with no name file at all.
+      // A name file that cannot be read: not drawn without its names, which
+      // could stand in for (and replace) the picture the user means to have.
       {"NameFileIsAFifo",
        [](const fs::path& dir) {
          fs::remove(dir / "L.NAM");
          return make_fifo(dir / "L.NAM");
        },
-       {"L.DAT"}, 0, "", {{"L.DAT", "L.DAT.png"}}, "L.DAT: graphics not named: L.NAM is a FIFO\n"},
+       {"L.DAT", "SET.B"}, 1, "pelnor-view: L.DAT: L.NAM is a FIFO: nothing drawn\n", {{"SET.B", "SET.B.png"}}},
       // Longer than the new picture: what is there afterwards is that picture alone.
       {"EarlierPictureIsReplacedWhole",
        [](const fs::path& dir) {
