@@ -412,11 +412,12 @@ int run_extract(const Options& options, Console& console) {
   rules.overwrite = options.overwrite;
   rules.keep.push_back(inspect_target(options.image).identity);
   const Extraction done = extract_items(items, dir, console, rules);
-  std::string summary = options.image + ": " + std::to_string(done.files) + " files extracted into " + options.dir;
+  std::string summary = options.image + ": " + counted(done.files, "file", "files") + " extracted into " + options.dir;
   if (done.resource_forks > 0) {
-    summary += ", " + std::to_string(done.resource_forks) + " of them with a resource fork in ._NAME";
+    summary += ", " + std::to_string(done.resource_forks) + (done.files == 1 ? " with" : " of them with") +
+               " a resource fork in ._NAME";
   }
-  if (done.kept > 0) summary += ", " + std::to_string(done.kept) + " existing files kept";
+  if (done.kept > 0) summary += ", " + counted(done.kept, "existing file", "existing files") + " kept";
   console.say(summary);
   return failed || done.failed ? 1 : 0;
 }
