@@ -289,7 +289,7 @@ TEST(DiskDos33, AVtocBesideAProdosVolumeIsNotLookedAt) {
     write_file(dir / name, image);
     const ProgramRun check = run_disk(dir.path(), {"--check", name});
     EXPECT_EQ(check.status, 0) << check.err;
-    EXPECT_EQ(check.out, std::string(name) + ": /G: 280 blocks, 271 free, 1 files: no problems found\n");
+    EXPECT_EQ(check.out, std::string(name) + ": /G: 280 blocks, 271 free, 1 file: no problems found\n");
   }
 }
 
