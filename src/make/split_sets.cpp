@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "disk/prodos/prodos_name.hpp"
@@ -139,10 +140,18 @@ std::string what_of(const Volumes& volumes) {
   return "split set of " + count + " ProDOS volumes " + name(volumes.front()) + " to " + name(volumes.back());
 }
 
-TakenSource read_split_set(Volumes volumes) {
+// `unusable`: the SOURCEs named as volumes of this set that could not be
+// read (damaged, unreadable), each said already.
+TakenSource read_split_set(Volumes volumes, const std::vector<std::string>& unusable) {
   std::stable_sort(volumes.begin(), volumes.end(),
                    [](const SplitVolume* a, const SplitVolume* b) { return a->name.number < b->name.number; });
   TakenSource taken{label_of(volumes), {SourceKind::disk_image, {}}, volumes.size()};
+  if (!unusable.empty()) {
+    taken.read.outcome.failures.push_back({taken.label, words_of(*volumes.front()).set + ": not read, as " +
+                                                            listed(unusable) + (unusable.size() == 1 ? " is" : " are") +
+                                                            " not usable"});
+    return taken;
+  }
   std::vector<const ImageVolume*> images;
   for (const SplitVolume* volume : volumes) images.push_back(&volume->volume);
   std::vector<SourceFailure> failures = number_problems(volumes, taken.label);
@@ -165,8 +174,14 @@ TakenSource read_split_set(Volumes volumes) {
 
 std::vector<TakenSource> join_split_sets(const std::vector<std::string>& arguments, std::vector<ReadSource> reads) {
   std::map<SetKey, Volumes> sets;
-  for (const ReadSource& read : reads) {
+  std::map<std::string, std::vector<std::string>> unusable;  // set name -> its volumes that could not be read
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    const ReadSource& read = reads[i];
     if (read.outcome.split_volume) sets[key_of(*read.outcome.split_volume)].push_back(read.outcome.split_volume.get());
+    const std::optional<SplitName> name = split_name_of(arguments[i]);
+    if (!read.outcome.failures.empty() && read.kind == SourceKind::disk_image && name) {
+      unusable[name->set_name].push_back(arguments[i]);
+    }
   }
   std::vector<TakenSource> taken;
   for (std::size_t i = 0; i < reads.size(); ++i) {
@@ -176,7 +191,7 @@ std::vector<TakenSource> join_split_sets(const std::vector<std::string>& argumen
       continue;
     }
     const Volumes& members = sets[key_of(*volume)];
-    if (members.front() == volume.get()) taken.push_back(read_split_set(members));
+    if (members.front() == volume.get()) taken.push_back(read_split_set(members, unusable[volume->name.set_name]));
   }
   return taken;
 }

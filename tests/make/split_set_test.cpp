@@ -292,6 +292,7 @@ TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
     const char* extension;
     std::vector<std::string> sources;
     std::string err;
+    bool second_damaged = false;  // LIB.2.po made 140K of zeros: an image of no volume
   };
   const std::string nothing = "pelnor-make: nothing written: ";
   const std::vector<Case> cases = {
@@ -318,6 +319,12 @@ TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
        "pelnor-make: LIB.1.po to LIB.4.po: split set LIB: SET.A, SET.B and SET.E to SET.H of its folder LIB are on "
        "more than one volume (LIB.1.po and other/LIB.2.po): they are not volumes of one set\n" +
            nothing + "4 SOURCEs of 4 could not be used\n"},
+      {"a volume damaged", {"--split", "--size", "140k"}, ".po", {"LIB.2.po", "LIB.3.po", "LIB.1.po", "LIB.4.po"},
+       "pelnor-make: LIB.2.po: a damaged disk image: it holds no ProDOS volume or DOS 3.3 disk (block 2 holds no "
+       "volume directory header: not a ProDOS volume)\n"
+       "pelnor-make: LIB.1.po to LIB.4.po: split set LIB: not read, as LIB.2.po is not usable\n" +
+           nothing + "4 SOURCEs of 4 could not be used\n",
+       true},
       {"a DOS 3.3 disk of copies", {"--dos33", "--split", "--only", "copies,bitmaps"}, ".dsk",
        {"LIB.3.dsk", "LIB.1.dsk"},
        "pelnor-make: LIB.1.dsk to LIB.3.dsk: split set LIB: LIB.2.dsk is missing; give every disk of the set\n" +
@@ -344,6 +351,7 @@ TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
     write_library(dir / "other" / "LIB", graphics, names);
     ASSERT_EQ(run_disk(dir / "other", {"--split", "--size", "800k", "LIB.DAT"}).status, 0);
     fs::rename(dir / "other" / "LIB.1.po", dir / "other" / "LIB.2.po");
+    if (c.second_damaged) write_file(dir / "LIB.2.po", Bytes(143360, 0));
     const auto before = snapshot_tree(dir.path());
     const ProgramRun run = run_make(dir.path(), plus({"-o", "BACK"}, c.sources));
     EXPECT_EQ(run.status, 1);
