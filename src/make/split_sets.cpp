@@ -1,11 +1,13 @@
 #include "make/split_sets.hpp"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "disk/prodos/layout.hpp"
 #include "disk/prodos/prodos_name.hpp"
 #include "disk/set_files.hpp"
 #include "make/image_volumes.hpp"
@@ -85,6 +87,32 @@ std::vector<SourceFailure> number_problems(const Volumes& volumes, const std::st
   return failures;
 }
 
+// The volumes of a ProDOS set were written by one run, which dates every
+// volume directory with its start: one dated otherwise is left from another
+// run (pelnor-disk leaves volumes numbered past a smaller new set in place).
+// DOS 3.3 disks keep no date.
+std::vector<SourceFailure> date_problems(const Volumes& volumes, const std::string& label) {
+  const auto created = [](const SplitVolume* volume) {
+    const std::uint8_t* header = volume->volume.image.blocks + std::size_t{disk::kVolumeDirKey} * disk::kBlockSize +
+                                 disk::kFirstEntry + disk::header::kCreated;
+    return std::array<std::uint8_t, 4>{header[0], header[1], header[2], header[3]};
+  };
+  if (volumes.front()->volume.image.dos33) return {};
+  std::vector<std::string> others;
+  for (const SplitVolume* volume : volumes) {
+    if (created(volume) != created(volumes.front())) others.push_back(volume->volume.argument);
+  }
+  if (others.empty()) return {};
+  const bool one = others.size() == 1;
+  constexpr std::size_t kNamedMost = 3;
+  if (others.size() > kNamedMost) {
+    others = {others.front(), std::to_string(others.size() - 1) + " more"};
+  }
+  return {{label, words_of(*volumes.front()).set + ": " + listed(others) + (one ? " was" : " were") +
+                      " written at another time than " + volumes.front()->volume.argument + ": " +
+                      (one ? "it is no volume" : "they are no volumes") + " of this set; give the volumes of one run"}};
+}
+
 // Each folder pelnor wrote must have its sheets from SET.A on, each on one
 // volume: a set missing is on a volume not given.
 std::vector<SourceFailure> set_problems(const Volumes& volumes, const std::vector<const ImageVolume*>& images,
@@ -159,8 +187,9 @@ TakenSource read_split_set(Volumes volumes, const std::vector<std::string>& unus
                        return a->name.number == b->name.number;
                      }) != volumes.end();
   if (!twice) {
-    std::vector<SourceFailure> sets = set_problems(volumes, images, taken.label);
-    failures.insert(failures.end(), sets.begin(), sets.end());
+    for (std::vector<SourceFailure> more : {date_problems(volumes, taken.label), set_problems(volumes, images, taken.label)}) {
+      failures.insert(failures.end(), more.begin(), more.end());
+    }
   }
   if (!failures.empty()) {
     taken.read.outcome.failures = std::move(failures);

@@ -277,6 +277,20 @@ TEST(MakeSplitSet, ASplitSetTakesThePlaceOfItsFirstVolumeAmongOtherSources) {
   EXPECT_EQ(read_file(dir / "BACK.NAM"), name_file(all_names));
 }
 
+std::vector<Bytes> plus_graphics(std::vector<Bytes> graphics, std::uint32_t more) {
+  for (std::uint32_t k = 0; k < more; ++k) graphics.push_back(random_record(k + 900));
+  return graphics;
+}
+
+// The volume directory's creation date and time of a .po image (block 2,
+// its header's bytes $18-$1B): 2022-01-01 12:00.
+void redate_volume(const fs::path& image) {
+  Bytes bytes = read_file(image);
+  const Bytes date = {0x21, 0x2C, 0x00, 0x0C};
+  std::copy(date.begin(), date.end(), bytes.begin() + 2 * 512 + 4 + 0x18);
+  write_file(image, bytes);
+}
+
 // A set that is not whole is refused, naming what is missing, and nothing
 // is written: every file in the folder is as it was.
 TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
@@ -316,9 +330,16 @@ TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
        "pelnor-make: old/LIB.2.po: is volume 2 of the split set LIB, as is LIB.2.po: give each volume once\n" + nothing +
            "5 SOURCEs of 5 could not be used\n"},
       {"a volume of another set", {"--split", "--size", "140k"}, ".po", {"LIB.1.po", "other/LIB.2.po", "LIB.3.po", "LIB.4.po"},
+       "pelnor-make: LIB.1.po to LIB.4.po: split set LIB: other/LIB.2.po was written at another time than LIB.1.po: "
+       "it is no volume of this set; give the volumes of one run\n"
        "pelnor-make: LIB.1.po to LIB.4.po: split set LIB: SET.A, SET.B and SET.E to SET.H of its folder LIB are on "
        "more than one volume (LIB.1.po and other/LIB.2.po): they are not volumes of one set\n" +
            nothing + "4 SOURCEs of 4 could not be used\n"},
+      {"a volume left from an earlier run, its sets next in order", {"--split", "--size", "140k"}, ".po",
+       {"LIB.3.po", "earlier/LIB.5.po", "LIB.1.po", "LIB.4.po", "LIB.2.po"},
+       "pelnor-make: LIB.1.po to earlier/LIB.5.po: split set LIB: earlier/LIB.5.po was written at another time than "
+       "LIB.1.po: it is no volume of this set; give the volumes of one run\n" +
+           nothing + "5 SOURCEs of 5 could not be used\n"},
       {"a volume damaged", {"--split", "--size", "140k"}, ".po", {"LIB.2.po", "LIB.3.po", "LIB.1.po", "LIB.4.po"},
        "pelnor-make: LIB.2.po: a damaged disk image: it holds no ProDOS volume or DOS 3.3 disk (block 2 holds no "
        "volume directory header: not a ProDOS volume)\n"
@@ -351,6 +372,13 @@ TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
     write_library(dir / "other" / "LIB", graphics, names);
     ASSERT_EQ(run_disk(dir / "other", {"--split", "--size", "800k", "LIB.DAT"}).status, 0);
     fs::rename(dir / "other" / "LIB.1.po", dir / "other" / "LIB.2.po");
+    // An earlier run of a larger library of that name: its volume 5 holds SET.J and SET.K.
+    fs::create_directory(dir / "earlier");
+    write_library(dir / "earlier" / "LIB", plus_graphics(graphics, 20), {});
+    ASSERT_EQ(run_disk(dir / "earlier", {"--split", "--size", "140k", "LIB.DAT"}).status, 0);
+    ASSERT_TRUE(fs::exists(dir / "earlier" / "LIB.5.po"));
+    // Dated as a run at another time dates its volumes, as the clock may not have moved on.
+    for (const fs::path& image : {dir / "other" / "LIB.2.po", dir / "earlier" / "LIB.5.po"}) redate_volume(image);
     if (c.second_damaged) write_file(dir / "LIB.2.po", Bytes(143360, 0));
     const auto before = snapshot_tree(dir.path());
     const ProgramRun run = run_make(dir.path(), plus({"-o", "BACK"}, c.sources));
