@@ -110,39 +110,70 @@ void unname_if_made(MadeGraphic& graphic, const std::string& base, std::size_t n
 // ---------------------------------------------------------------------------
 // The volumes' files, ProDOS and DOS 3.3 alike: each in its folder (a ProDOS
 // directory's path, "" the volume's own; "" for a DOS 3.3 disk's catalog).
-
-struct Located {
-  std::size_t volume;
-  std::size_t entry;
-};
-
-struct Entry {
-  std::string folder;
-  bool directory = false;  // a ProDOS subdirectory: the folder folder + "/" + file.name
-  FolderFile file;         // file.index: into VolumeFiles::located
-};
+// Only where each lies is kept, beside the reader's own catalog; a file's
+// FolderFile is made when it is looked at.
 
 std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 std::string leaf_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+struct Listed {
+  std::size_t volume;
+  std::size_t entry;      // in its volume's catalog
+  std::size_t folder;     // into VolumeFiles' folders
+  bool directory = false;  // a ProDOS subdirectory
+};
 
 class VolumeFiles {
  public:
   explicit VolumeFiles(const std::vector<const ImageVolume*>& volumes) : volumes_(volumes) {
     for (std::size_t v = 0; v < volumes.size(); ++v) {
-      entries_.emplace_back();
       if (volumes[v]->image.dos33) {
-        list_dos33(v);
+        const std::vector<disk::dos33::Entry>& entries = volumes[v]->image.dos_catalog.entries;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+          if (!entries[k].deleted) listed_.push_back({v, k, folder_id(""), false});
+        }
       } else {
-        list_prodos(v);
+        const std::deque<disk::CatalogEntry>& entries = volumes[v]->image.catalog.entries;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+          listed_.push_back({v, k, folder_id(parent_of(entries[k].path)), entries[k].is_directory()});
+        }
       }
     }
   }
 
-  const std::vector<Entry>& entries(std::size_t volume) const { return entries_[volume]; }
+  // Every file and directory of the volumes, in order, each volume's in catalog order.
+  const std::vector<Listed>& listed() const { return listed_; }
+  const std::string& folder(const Listed& listed) const { return folders_[listed.folder]; }
+  // A ProDOS directory's own path.
+  const std::string& path(const Listed& listed) const { return prodos_entry(listed).path; }
+
+  FolderFile file(std::size_t index) const {
+    const Listed& at = listed_[index];
+    const ImageVolume& volume = *volumes_[at.volume];
+    FolderFile file;
+    file.index = index;
+    if (volume.image.dos33) {
+      namespace dos33 = disk::dos33;
+      const dos33::Entry& entry = volume.image.dos_catalog.entries[at.entry];
+      file.name = entry.name;
+      file.shown = volume.argument + ":" + disk::printable_name(entry.name);
+      file.usable = entry.readable && entry.type == dos33::type::kBinary && entry.address.has_value();
+      if (file.usable) file.size = dos33::contents_size(entry, volume.image.sectors);
+      file.address = entry.address.value_or(0);
+      return file;
+    }
+    const disk::CatalogEntry& entry = prodos_entry(at);
+    file.name = leaf_of(entry.path);
+    file.shown = volume.argument + ":" + disk::printable_name(entry.path);
+    file.usable = entry.readable && entry.file_type == disk::kTypeBinary;
+    file.size = entry.eof;
+    file.address = entry.aux;
+    return file;
+  }
 
   ReadFolderFile reader() const {
     return [this](const FolderFile& file, std::vector<std::uint8_t>& bytes, SourceOutcome& outcome) {
-      const Located at = located_[file.index];
+      const Listed& at = listed_[file.index];
       const disk::OpenedImage& image = volumes_[at.volume]->image;
       if (image.dos33) {
         return read_exactly(file, disk::dos33::file_contents(image.dos_catalog.entries[at.entry], image.sectors), bytes,
@@ -155,67 +186,36 @@ class VolumeFiles {
   // The folders pelnor wrote: those where any volume holds a sheet.
   std::set<std::string> converted_folders() const {
     std::set<std::string> folders;
-    for (const std::vector<Entry>& entries : entries_) {
-      for (const Entry& entry : entries) {
-        if (!entry.directory && marks_converted_folder(entry.file)) folders.insert(entry.folder);
-      }
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+      if (!listed_[i].directory && marks_converted_folder(file(i))) folders.insert(folder(listed_[i]));
     }
     return folders;
   }
 
   // A folder's files on every volume, in order.
-  std::vector<FolderFile> files_in(const std::string& folder) const {
+  std::vector<FolderFile> files_in(const std::string& wanted) const {
     std::vector<FolderFile> files;
-    for (const std::vector<Entry>& entries : entries_) {
-      for (const Entry& entry : entries) {
-        if (!entry.directory && entry.folder == folder) files.push_back(entry.file);
-      }
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+      if (!listed_[i].directory && folder(listed_[i]) == wanted) files.push_back(file(i));
     }
     return files;
   }
 
  private:
-  void add(std::size_t volume, std::size_t entry, Entry listed) {
-    listed.file.index = located_.size();
-    located_.push_back({volume, entry});
-    entries_[volume].push_back(std::move(listed));
+  const disk::CatalogEntry& prodos_entry(const Listed& at) const {
+    return volumes_[at.volume]->image.catalog.entries[at.entry];
   }
 
-  void list_prodos(std::size_t v) {
-    const std::string& argument = volumes_[v]->argument;
-    const std::deque<disk::CatalogEntry>& entries = volumes_[v]->image.catalog.entries;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      const disk::CatalogEntry& entry = entries[k];
-      Entry listed{parent_of(entry.path), entry.is_directory(), {}};
-      listed.file.name = leaf_of(entry.path);
-      listed.file.shown = argument + ":" + disk::printable_name(entry.path);
-      listed.file.usable = entry.readable && entry.file_type == disk::kTypeBinary;
-      listed.file.size = entry.eof;
-      listed.file.address = entry.aux;
-      add(v, k, std::move(listed));
-    }
-  }
-
-  void list_dos33(std::size_t v) {
-    namespace dos33 = disk::dos33;
-    const ImageVolume& volume = *volumes_[v];
-    const std::vector<dos33::Entry>& entries = volume.image.dos_catalog.entries;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-      const dos33::Entry& entry = entries[k];
-      if (entry.deleted) continue;
-      Entry listed;
-      listed.file.name = entry.name;
-      listed.file.shown = volume.argument + ":" + disk::printable_name(entry.name);
-      listed.file.usable = entry.readable && entry.type == dos33::type::kBinary && entry.address.has_value();
-      if (listed.file.usable) listed.file.size = dos33::contents_size(entry, volume.image.sectors);
-      listed.file.address = entry.address.value_or(0);
-      add(v, k, std::move(listed));
-    }
+  std::size_t folder_id(const std::string& folder) {
+    const auto [at, added] = folder_ids_.emplace(folder, folders_.size());
+    if (added) folders_.push_back(folder);
+    return at->second;
   }
 
   const std::vector<const ImageVolume*>& volumes_;
-  std::vector<std::vector<Entry>> entries_;  // each volume's, in catalog order
-  std::vector<Located> located_;
+  std::vector<Listed> listed_;
+  std::vector<std::string> folders_;
+  std::map<std::string, std::size_t> folder_ids_;
 };
 
 // ---------------------------------------------------------------------------
@@ -228,14 +228,12 @@ class VolumesReading {
 
   Taken take() {
     if (converted_.count("") != 0) take_folder("");
-    for (std::size_t v = 0; v < volumes_.size(); ++v) {
-      for (const Entry& entry : files_.entries(v)) {
-        if (entry.directory) {
-          const std::string path = entry.folder + "/" + entry.file.name;
-          if (converted_.count(path) != 0) take_folder(path);
-        } else if (converted_.count(entry.folder) == 0) {
-          take_clip_art(entry);
-        }
+    const std::vector<Listed>& listed = files_.listed();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (listed[i].directory) {
+        if (converted_.count(files_.path(listed[i])) != 0) take_folder(files_.path(listed[i]));
+      } else if (converted_.count(files_.folder(listed[i])) == 0) {
+        take_clip_art(files_.file(i), files_.folder(listed[i]));
       }
     }
     return std::move(taken_);
@@ -271,8 +269,7 @@ class VolumesReading {
     taken_.folders.push_back(label_of(folder) + " pelnor wrote, " + converted_text(reading));
   }
 
-  void take_clip_art(const Entry& entry) {
-    const FolderFile& file = entry.file;
+  void take_clip_art(const FolderFile& file, const std::string& folder) {
     if (!file.usable || !is_clip_art_size(file.size)) {
       ++taken_.passed_over;
       return;
@@ -280,7 +277,7 @@ class VolumesReading {
     std::vector<std::uint8_t> bytes;
     if (!read_(file, bytes, taken_.outcome)) return;
     MadeGraphic graphic{record_of(bytes), file.name};
-    unname_if_made(graphic, base_of(entry.folder), ++clip_art_in_[entry.folder], taken_);
+    unname_if_made(graphic, base_of(folder), ++clip_art_in_[folder], taken_);
     taken_.outcome.graphics.push_back(std::move(graphic));
     ++taken_.clip_art;
   }
@@ -364,13 +361,12 @@ std::vector<FolderSets> sets_on_volumes(const std::vector<const ImageVolume*>& v
   std::vector<FolderSets> sets;
   for (const std::string& folder : files.converted_folders()) {
     FolderSets held{folder, std::vector<std::vector<std::size_t>>(volumes.size())};
-    for (std::size_t v = 0; v < volumes.size(); ++v) {
-      for (const Entry& entry : files.entries(v)) {
-        if (entry.directory || entry.folder != folder) continue;
-        if (const std::optional<std::size_t> set = sheet_set(entry.file.name)) held.held[v].push_back(*set);
-      }
-      std::sort(held.held[v].begin(), held.held[v].end());
+    for (std::size_t i = 0; i < files.listed().size(); ++i) {
+      const Listed& listed = files.listed()[i];
+      if (listed.directory || files.folder(listed) != folder) continue;
+      if (const std::optional<std::size_t> set = sheet_set(files.file(i).name)) held.held[listed.volume].push_back(*set);
     }
+    for (std::vector<std::size_t>& on_volume : held.held) std::sort(on_volume.begin(), on_volume.end());
     sets.push_back(std::move(held));
   }
   return sets;

@@ -113,41 +113,56 @@ std::vector<SourceFailure> date_problems(const Volumes& volumes, const std::stri
                       (one ? "it is no volume" : "they are no volumes") + " of this set; give the volumes of one run"}};
 }
 
-// Each folder pelnor wrote must have its sheets from SET.A on, each on one
-// volume: a set missing is on a volume not given.
+// What is wrong with one folder's sheets across the volumes, or empty: a
+// set on two volumes (volumes of two sets), sets not in the order of the
+// volumes' numbers (volumes renamed), or sets missing between SET.A and the
+// last (a volume not given).
+std::string folder_problem(const Volumes& volumes, const FolderSets& folder) {
+  const Words words = words_of(*volumes.front());
+  const std::string whose = folder.folder.empty() ? "" : " of its folder " + disk::printable_name(folder.folder.substr(1));
+  const auto argument = [&volumes](std::size_t v) { return volumes[v]->volume.argument; };
+  const auto are = [](const std::vector<std::size_t>& sets) { return sets.size() == 1 ? " is" : " are"; };
+  std::map<std::size_t, std::size_t> volume_of;  // set -> the first volume holding it
+  std::vector<std::size_t> twice;
+  std::vector<std::string> where;
+  for (std::size_t v = 0; v < folder.held.size(); ++v) {
+    for (const std::size_t set : folder.held[v]) {
+      const auto [at, first] = volume_of.emplace(set, v);
+      if (first) continue;
+      if (twice.empty()) where = {argument(at->second), argument(v)};
+      twice.push_back(set);
+    }
+  }
+  if (!twice.empty()) {
+    std::sort(twice.begin(), twice.end());
+    return runs(twice, disk::sheet_name) + whose + are(twice) + " on more than one " + words.volume + " (" +
+           listed(where) + "): they are not " + words.volume + "s of one set";
+  }
+  std::optional<std::size_t> last;  // the volume holding the highest set so far
+  for (std::size_t v = 0; v < folder.held.size(); ++v) {
+    if (folder.held[v].empty()) continue;
+    if (last && folder.held[v].front() < folder.held[*last].back()) {
+      return argument(v) + " holds " + disk::sheet_name(folder.held[v].front()) + whose + ", which comes before " +
+             disk::sheet_name(folder.held[*last].back()) + " on " + argument(*last) + ": the " + words.volume +
+             "s are not numbered in the order of their sets; give them under the names pelnor-disk gave them";
+    }
+    last = v;
+  }
+  std::vector<std::size_t> missing;
+  for (std::size_t set = 0; set < volume_of.rbegin()->first; ++set) {
+    if (volume_of.count(set) == 0) missing.push_back(set);
+  }
+  if (missing.empty()) return {};
+  return runs(missing, disk::sheet_name) + whose + are(missing) + " missing, on a " + words.volume +
+         " not given; give every " + words.volume + " of the set";
+}
+
 std::vector<SourceFailure> set_problems(const Volumes& volumes, const std::vector<const ImageVolume*>& images,
                                         const std::string& label) {
-  const Words words = words_of(*volumes.front());
   std::vector<SourceFailure> failures;
   for (const FolderSets& folder : sets_on_volumes(images)) {
-    const std::string whose = folder.folder.empty() ? "" : " of its folder " + disk::printable_name(folder.folder.substr(1));
-    std::map<std::size_t, std::size_t> volume_of;  // set -> the first volume holding it
-    std::vector<std::size_t> twice;
-    std::vector<std::string> where;
-    for (std::size_t v = 0; v < folder.held.size(); ++v) {
-      for (const std::size_t set : folder.held[v]) {
-        const auto [at, first] = volume_of.emplace(set, v);
-        if (first) continue;
-        if (twice.empty()) where = {volumes[at->second]->volume.argument, volumes[v]->volume.argument};
-        twice.push_back(set);
-      }
-    }
-    if (!twice.empty()) {
-      std::sort(twice.begin(), twice.end());
-      failures.push_back({label, words.set + ": " + runs(twice, disk::sheet_name) + whose + " " +
-                                     (twice.size() == 1 ? "is" : "are") + " on more than one " + words.volume + " (" +
-                                     listed(where) + "): they are not " + words.volume + "s of one set"});
-      continue;
-    }
-    std::vector<std::size_t> missing;
-    for (std::size_t set = 0; set < volume_of.rbegin()->first; ++set) {
-      if (volume_of.count(set) == 0) missing.push_back(set);
-    }
-    if (!missing.empty()) {
-      failures.push_back({label, words.set + ": " + runs(missing, disk::sheet_name) + whose + " " +
-                                     (missing.size() == 1 ? "is" : "are") + " missing, on a " + words.volume +
-                                     " not given; give every " + words.volume + " of the set"});
-    }
+    const std::string problem = folder_problem(volumes, folder);
+    if (!problem.empty()) failures.push_back({label, words_of(*volumes.front()).set + ": " + problem});
   }
   return failures;
 }

@@ -340,6 +340,12 @@ TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
        "pelnor-make: LIB.1.po to earlier/LIB.5.po: split set LIB: earlier/LIB.5.po was written at another time than "
        "LIB.1.po: it is no volume of this set; give the volumes of one run\n" +
            nothing + "5 SOURCEs of 5 could not be used\n"},
+      {"two disks renamed for each other", {"--dos33", "--split", "--only", "sheets,copies,bitmaps"}, ".dsk",
+       {"LIB.1.dsk", "swapped/LIB.2.dsk", "swapped/LIB.3.dsk"},
+       "pelnor-make: LIB.1.dsk to swapped/LIB.3.dsk: split set LIB: swapped/LIB.3.dsk holds SET.D, which comes "
+       "before SET.H on swapped/LIB.2.dsk: the disks are not numbered in the order of their sets; give them under "
+       "the names pelnor-disk gave them\n" +
+           nothing + "3 SOURCEs of 3 could not be used\n"},
       {"a volume damaged", {"--split", "--size", "140k"}, ".po", {"LIB.2.po", "LIB.3.po", "LIB.1.po", "LIB.4.po"},
        "pelnor-make: LIB.2.po: a damaged disk image: it holds no ProDOS volume or DOS 3.3 disk (block 2 holds no "
        "volume directory header: not a ProDOS volume)\n"
@@ -362,6 +368,11 @@ TEST(MakeSplitSet, ASetNotGivenWholeIsRefusedNamingWhatIsMissing) {
     TempDir dir;
     write_library(dir / "LIB", graphics, names);
     ASSERT_EQ(run_disk(dir.path(), plus(c.disk, {"LIB.DAT"})).status, 0);
+    if (fs::exists(dir / "LIB.3.dsk")) {
+      fs::create_directory(dir / "swapped");
+      fs::copy_file(dir / "LIB.2.dsk", dir / "swapped" / "LIB.3.dsk");
+      fs::copy_file(dir / "LIB.3.dsk", dir / "swapped" / "LIB.2.dsk");
+    }
     if (fs::exists(dir / "LIB.2.po")) {
       fs::create_directory(dir / "old");
       fs::copy_file(dir / "LIB.2.po", dir / "old" / "LIB.2.po");
