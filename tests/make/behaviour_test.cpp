@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
+#include "make/names.hpp"
 #include "make_support.hpp"
 #include "support/graphics.hpp"
 
@@ -205,48 +207,62 @@ TEST(MakeBehaviour, TheThresholdTakesBothEndsAndNothingPast) {
   }
 }
 
-TEST(MakeBehaviour, ANameCutTo15BytesNeverEndsInsideAUtf8Character) {
+// Names longer than a record's 15 bytes, and what of each is kept.
+struct NameCut {
+  std::string name;
+  std::string kept;  // the name record's bytes
+  bool cut;
+};
+std::vector<NameCut> utf8_name_cuts() {
   // é is C3 A9, € E2 82 AC, 😀 F0 9F 98 80.
-  struct Case {
-    std::string name;
-    std::string kept;  // the name record's bytes
-    bool cut;
-  };
   const std::string e_acute = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
-  const Case cases[] = {
-      {"fourteen bytes" + e_acute, "fourteen bytes", true},          // byte 15 is é's second
-      {"Caf" + e_acute + " cr" + e_acute + "me br" + e_acute + "l" + e_acute + "e", "Caf" + e_acute + " cr" + e_acute + "me br", true},  // é at 15-16
-      {"13 bytes here" + euro, "13 bytes here", true},               // € at bytes 13-15
-      {"14 bytes here." + euro, "14 bytes here.", true},             // € at bytes 14-16
-      {"12 bytes her" + smile, "12 bytes her", true},                // 😀 at bytes 12-15
-      {"11 bytes he" + smile + "!", "11 bytes he" + smile, true},    // 😀 ends at byte 14
-      {"11 bytes he" + smile, "11 bytes he" + smile, false},         // 15 bytes: whole
+  return {
+      {"fourteen bytes" + e_acute, "fourteen bytes", true},  // byte 15 is é's second
+      {"Caf" + e_acute + " cr" + e_acute + "me br" + e_acute + "l" + e_acute + "e",
+       "Caf" + e_acute + " cr" + e_acute + "me br", true},  // é at bytes 15-16
+      {"13 bytes here" + euro, "13 bytes here", true},             // € at bytes 13-15
+      {"14 bytes here." + euro, "14 bytes here.", true},           // € at bytes 14-16
+      {"12 bytes her" + smile, "12 bytes her", true},              // 😀 at bytes 12-15
+      {"11 bytes he" + smile + "!", "11 bytes he" + smile, true},  // 😀 ends at byte 14
+      {"11 bytes he" + smile, "11 bytes he" + smile, false},       // 15 bytes: whole
       {"price: 12 " + euro + euro, "price: 12 " + euro, true},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(MakeBehaviour, ANameCutTo15BytesNeverEndsInsideAUtf8Character) {
+  for (const NameCut& c : utf8_name_cuts()) {
+    SCOPED_TRACE(c.kept);
+    const make::FittedName fitted = make::fit_name(c.name);
+    EXPECT_EQ(fitted.name, c.kept);
+    EXPECT_EQ(fitted.cut, c.cut);
+  }
+}
+
+#ifndef _WIN32  // Windows hands a program its arguments in its code page, which has no character for some UTF-8 bytes
+TEST(MakeBehaviour, ANameGivenInUtf8IsCutOnACharacterBoundaryAndSaidSo) {
+  const auto shown = [](const std::string& text) {  // every byte outside $20-$7E as \xNN
+    std::string out;
+    for (const char ch : text) {
+      const auto byte = static_cast<unsigned char>(ch);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += byte >= 0x20 && byte <= 0x7E ? std::string(1, ch) : std::string(hex);
+    }
+    return out;
+  };
+  for (const NameCut& c : utf8_name_cuts()) {
     SCOPED_TRACE(c.kept);
     TempDir dir;
     write_file(dir / "pic.png", png_of(grey_picture(4, 4, 0)));
     const ProgramRun run = run_make(dir.path(), {"-o", "N", "--name", c.name, "pic.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(read_file(dir / "N.NAM"), name_record(c.kept));
-    ASSERT_LE(c.kept.size(), 15u);
-    // Shown escaped, the name and what it was cut to.
-    const auto shown = [](const std::string& text) {
-      std::string out;
-      for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-        out += byte >= 0x20 && byte <= 0x7E ? std::string(1, ch) : std::string(hex);
-      }
-      return out;
-    };
     const std::string said = "pic.png: name \"" + shown(c.name) + "\" cut to 15 bytes: \"" + shown(c.kept) + "\"\n";
     EXPECT_EQ(contains(run.out, said), c.cut) << run.out;
     EXPECT_EQ(contains(run.out, "cut to"), c.cut) << run.out;
   }
 }
+#endif
 
 TEST(MakeBehaviour, EqualGraphicsOfAConvertedFolderComeBackUnderTheirOwnNames) {
   // Three graphics alike under two names, and one apart: each picture copy
