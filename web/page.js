@@ -61,12 +61,14 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
-  // A ZIP of files by their paths, each under `folder` when one is given.
-  function zip(files, folder) {
-    const entries = {};
-    const now = new Date();
-    for (const file of files) entries[(folder ? folder + '/' : '') + file.name] = [file.bytes, { mtime: now }];
-    return fflate.zipSync(entries, { level: 6 });
+  // A ZIP of files by their paths, each under `folder` when one is given,
+  // downloaded as `name` (zip.js writes every ZIP of the page); when the
+  // writer refuses an entry's name, that is said instead and nothing is
+  // downloaded.
+  function downloadZip(name, files, folder) {
+    const made = PelnorZip.zipFiles(files, folder, new Date());
+    if (made.problem !== '') return complain(name + ' was not made: ' + made.problem + '.');
+    download(name, made.bytes, 'application/zip');
   }
 
   // The lines of a program's standard error, or its failure lines.
@@ -199,7 +201,7 @@
     for (const disk of disks) setBox.append(button('Download ' + disk.name, () => download(disk.name, disk.bytes)));
     const zipName = base + '.dsk.zip';
     setBox.append(button('Download ' + zipName + ' (all ' + disks.length + ' disks)',
-      () => download(zipName, zip(disks), 'application/zip')));
+      () => downloadZip(zipName, disks)));
     setBox.hidden = false;
     idle(disks.length + ' DOS 3.3 disks are ready: ' + disks.map((d) => d.name).join(', ') + '.');
   }
@@ -439,7 +441,7 @@
       drop.classList.remove('over');
       if (event.dataTransfer && event.dataTransfer.files.length > 0) open(event.dataTransfer.files);
     });
-    $('zip').addEventListener('click', () => download(current.base + '.zip', zip(current.files, current.base), 'application/zip'));
+    $('zip').addEventListener('click', () => downloadZip(current.base + '.zip', current.files, current.base));
     $('po').addEventListener('click', () => downloadImage(current.argument, current.base, '.po', $('disk-console')));
     $('twomg').addEventListener('click', () => downloadImage(current.argument, current.base, '.2mg', $('disk-console')));
     $('dsk').addEventListener('click', () => downloadDos33(current.argument, current.base, $('disk-console'), $('dsk-set')));
@@ -448,7 +450,7 @@
     for (const [id, what] of [['make-dat', '.dat'], ['make-nam', '.nam'], ['make-po', '.po'], ['make-dsk', '.dsk']]) {
       $(id).addEventListener('click', () => downloadMade(what));
     }
-    $('files-zip').addEventListener('click', () => download(current.base + '.zip', zip(current.files), 'application/zip'));
+    $('files-zip').addEventListener('click', () => downloadZip(current.base + '.zip', current.files));
   }
 
   wire();

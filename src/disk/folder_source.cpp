@@ -1,5 +1,6 @@
-// A converted folder on the host: its regular files in byte order of their
-// names, each read whole in binary mode. Anything else in it (a directory, a
+// A converted folder on the host: its regular files, each read whole in
+// binary mode, in byte order of their names and then set by set
+// (folder_sets.hpp). Anything else in it (a directory, a
 // device, a symbolic link even to a file) is named as left out; the
 // converter never makes such entries, and a link could lead anywhere. Each
 // file is opened without following a link, so one swapped in after the
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "disk/folder_sets.hpp"
 #include "disk/host_read.hpp"
 #include "disk/prodos/layout.hpp"
 #include "disk/source.hpp"
@@ -84,7 +86,9 @@ SourceLoad load_folder(const fs::path& argument, std::optional<Seconds> fixed_ti
     file.time = fixed_time.value_or(host_modification_time(path).value_or(source.time));
     source.files.push_back(std::move(file));
   }
-  if (load.failures.empty()) load.source = std::move(source);
+  if (!load.failures.empty()) return load;
+  arrange_sets(source);
+  load.source = std::move(source);
   return load;
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
+#include "disk/own_image.hpp"
 #include "disk/prodos/layout.hpp"
 
 namespace pelnor::disk {
@@ -76,20 +78,40 @@ std::string occupant_problem(const EntryInfo& there, const Inputs& inputs) {
   }
 }
 
+// Whether `path` ends in `ending` (lower case), in any case.
+bool ends_in(std::string_view path, std::string_view ending) {
+  if (path.size() < ending.size()) return false;
+  std::string tail(path.substr(path.size() - ending.size()));
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return tail == ending;
+}
+
 }  // namespace
 
 Container container_for(std::string_view path) {
-  const auto ends_with = [path](std::string_view ending) {
-    if (path.size() < ending.size()) return false;
-    std::string tail(path.substr(path.size() - ending.size()));
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return tail == ending;
-  };
-  if (ends_with(".2mg")) return Container::two_img;
-  if (ends_with(".do") || ends_with(".dsk")) return Container::dos_order;
+  if (ends_in(path, ".2mg")) return Container::two_img;
+  if (ends_in(path, ".do") || ends_in(path, ".dsk")) return Container::dos_order;
   return Container::blocks;
+}
+
+std::string image_name_problem(std::string_view name, bool dos33) {
+  static constexpr std::string_view kProdos[] = {".po", ".2mg", ".hdv", ".do", ".dsk"};
+  static constexpr std::string_view kDos33[] = {".dsk", ".do", ".po", ".2mg"};
+  const std::span<const std::string_view> endings =
+      dos33 ? std::span<const std::string_view>(kDos33) : std::span<const std::string_view>(kProdos);
+  if (std::any_of(endings.begin(), endings.end(), [name](std::string_view ending) { return ends_in(name, ending); })) {
+    return {};
+  }
+  std::string wanted = dos33 ? "a DOS 3.3 image's name ends in " : "an image's name ends in ";
+  for (std::size_t i = 0; i < endings.size(); ++i) {
+    wanted += i == 0 ? "" : i + 1 == endings.size() ? " or " : ", ";
+    wanted += endings[i];
+  }
+  if (ends_in(name, ".dat")) return "is a library's data file, not an image; " + wanted;
+  if (ends_in(name, ".nam")) return "is a library's name file, not an image; " + wanted;
+  return "is not an image name; " + wanted;
 }
 
 std::string container_size_problem(Container container, std::uint32_t total_blocks) {
@@ -120,6 +142,11 @@ std::string image_target_problem(const std::filesystem::path& path, const Inputs
     return holder.kind == EntryKind::missing ? "no such folder" : std::string(kind_text(holder.kind)) + ", not a folder";
   }
   return occupant_problem(inspect_path(path.string()), inputs);
+}
+
+std::string foreign_file_problem(const std::filesystem::path& path) {
+  if (inspect_path(path).kind != EntryKind::regular || is_own_image(path)) return {};
+  return kForeignFile;
 }
 
 StagedImage::~StagedImage() {
@@ -158,19 +185,35 @@ std::string StagedImage::stage_with(const std::function<bool(int fd)>& write) {
   return "cannot write the image: " + (reason.empty() ? last_host_error() : reason);
 }
 
-std::string StagedImage::place(const Inputs& inputs) {
+std::string StagedImage::place(const Inputs& inputs, bool own_only) {
   const std::string name = path_.filename().string();
   // Looked at again just before: the name may have been taken meanwhile.
-  std::string problem = occupant_problem(inspect_in(folder_, name.c_str()), inputs);
-  if (problem.empty() && !rename_in(folder_, temporary_.c_str(), name.c_str())) {
-    problem = "cannot rename the finished image into place: " + last_host_error();
+  const EntryInfo there = inspect_in(folder_, name.c_str());
+  std::string problem = occupant_problem(there, inputs);
+  if (problem.empty() && own_only && there.kind == EntryKind::regular && !is_own_image_in(folder_, name)) {
+    problem = kForeignFile;
   }
+  if (problem.empty()) problem = rename_into_place(name, own_only && there.kind == EntryKind::missing);
   if (!problem.empty()) {
     discard();
     return problem;
   }
   temporary_.clear();
   return {};
+}
+
+std::string StagedImage::rename_into_place(const std::string& name, bool only_if_free) {
+  if (only_if_free) {
+    // A name that was free is taken only while it still is.
+    switch (place_new_in(folder_, temporary_.c_str(), name.c_str())) {
+      case Placed::done: return {};
+      case Placed::exists: return "was taken meanwhile by another file: kept";
+      case Placed::failed: break;
+    }
+  } else if (rename_in(folder_, temporary_.c_str(), name.c_str())) {
+    return {};
+  }
+  return "cannot rename the finished image into place: " + last_host_error();
 }
 
 void StagedImage::discard() {
@@ -218,15 +261,15 @@ SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs
     if (!problem.empty()) return fail(i, problem);  // every temporary goes with `staged`
   }
   for (; result.placed < volumes.size(); ++result.placed) {
-    std::string problem = staged[result.placed].place(inputs);
+    std::string problem = staged[result.placed].place(inputs, volumes[result.placed].own_only);
     if (!problem.empty()) return fail(result.placed, problem);
   }
   return result;
 }
 
 std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed,
-                              const Inputs& inputs) {
-  std::vector<VolumeFile> volumes{{path, &plan, 0}};
+                              const Inputs& inputs, bool own_only) {
+  std::vector<VolumeFile> volumes{{path, &plan, 0, nullptr, own_only}};
   const SetWrite written = write_volume_set(volumes, inputs);
   needed = volumes.front().needed;
   return written.problem;

@@ -32,6 +32,12 @@ inline constexpr std::size_t kTwoImgHeaderSize = 64;
 // anything else the bare blocks.
 Container container_for(std::string_view path);
 
+// Why `name` (the -o IMAGE) cannot name an image, or empty: it must end, in
+// any case, in an extension the program writes, ".po", ".2mg", ".hdv",
+// ".do" or ".dsk" (a DOS 3.3 disk: ".dsk", ".do", ".po" or ".2mg"). A
+// library's ".DAT" or ".NAM" file is called so.
+std::string image_name_problem(std::string_view name, bool dos33);
+
 // Why a volume of `total_blocks` cannot be kept in `container`, or empty:
 // DOS order is for 140K disks only.
 std::string container_size_problem(Container container, std::uint32_t total_blocks);
@@ -50,6 +56,12 @@ using Inputs = std::vector<FileIdentity>;
 // file that is none of the inputs (a folder, a FIFO, a device or a link
 // there is never replaced). `what` gets what the reason is about.
 std::string image_target_problem(const std::filesystem::path& path, const Inputs& inputs, std::string& what);
+
+// A name the program chose (NAME.po beside the SOURCE, each volume of a
+// split set) replaces only an image it wrote (own_image.hpp): the reason
+// when a regular file that is none is there, else empty.
+std::string foreign_file_problem(const std::filesystem::path& path);
+inline constexpr const char* kForeignFile = "exists, not an image pelnor-disk made: kept";
 
 // An image on its way into place: written whole to a temporary file made
 // exclusively beside its target, then renamed over it.
@@ -71,14 +83,16 @@ class StagedImage {
   // ProDOS order by any other name.
   std::string stage_dos33(const Bytes& disk, Container container);
   // Renames the temporary file over the target, once more checked against
-  // the inputs; gives an empty string, else the reason (the target is left
-  // as it was, the temporary file removed).
-  std::string place(const Inputs& inputs);
+  // the inputs (and with `own_only`, against a file it did not make having
+  // taken the name meanwhile); gives an empty string, else the reason (the
+  // target is left as it was, the temporary file removed).
+  std::string place(const Inputs& inputs, bool own_only = false);
   // Removes the temporary file, if there is one.
   void discard();
 
  private:
   std::string stage_with(const std::function<bool(int fd)>& write);
+  std::string rename_into_place(const std::string& name, bool only_if_free);
 
   std::filesystem::path path_;
   HostFolder folder_;
@@ -91,6 +105,8 @@ struct VolumeFile {
   std::uint32_t needed = 0;  // the blocks it uses, once laid out
   // A DOS 3.3 disk, already made (in DOS order), instead of a plan.
   const Bytes* dos33_disk = nullptr;
+  // The name is the program's choice: only an image it wrote is replaced.
+  bool own_only = false;
 };
 
 struct SetWrite {
@@ -111,7 +127,7 @@ SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs
 // A set of one: gives an empty string on success, else the reason (a plan
 // that cannot be laid out writes nothing). `needed` gets the blocks used.
 std::string write_volume_file(const std::filesystem::path& path, const VolumePlan& plan, std::uint32_t& needed,
-                              const Inputs& inputs = {});
+                              const Inputs& inputs = {}, bool own_only = false);
 
 // Where the blocks lie in an image file's bytes.
 struct BlockSpan {

@@ -1,11 +1,18 @@
-// A library SOURCE, converted in memory by the converter's own run: the
-// same files, bytes and order as pelnor writes into its folder, without
-// touching the disk. The converter's failure lines become the reasons.
+// A library SOURCE. The converter's own run, into memory, decides whether
+// it can be used (its failure lines become the reasons); the files are then
+// made from the library's records by the converter's own code, without
+// touching the disk: set by set, each sheet as pelnor draws it, then each
+// placed graphic's picture copy, .RAG and .RAX, under names of its own
+// (graphic_names.hpp). Where pelnor would give a graphic's files to a later
+// graphic of the same name, or none to a graphic without a name, the image
+// holds them all; a library whose names are distinct gives exactly
+// pelnor's files, in pelnor's order.
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <optional>
 
+#include "disk/graphic_names.hpp"
+#include "disk/set_files.hpp"
 #include "disk/source.hpp"
 #include "driver/conversion_run.hpp"
 #include "driver/library_paths.hpp"
@@ -42,17 +49,26 @@ std::optional<SourceFailure> unreadable_input(const std::string& path) {
   return SourceFailure{path, std::string(kind_text(there.kind)) + ", not a file"};
 }
 
-std::string numbers_text(const std::vector<std::size_t>& numbers) {
-  std::string text;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
-    text += std::to_string(numbers[i]);
+// The whole records of the data file that the converter places (at most
+// 291), read as it reads them: a trailing fragment is no graphic.
+std::vector<GraphicRecord> placed_graphics(const std::string& data_file) {
+  const OpenedInput input = open_regular_file(data_file);
+  if (!input.opened()) return {};
+  std::vector<std::uint8_t> bytes;
+  const std::uint64_t limit = std::uint64_t{kGraphicsPerRun} * kGraphicRecordSize;
+  const bool read = read_open_file(input.fd, input.size, limit, bytes);
+  close_file(input.fd);
+  if (!read) return {};
+  std::vector<GraphicRecord> graphics(std::min<std::size_t>(bytes.size(), limit) / kGraphicRecordSize);
+  for (std::size_t i = 0; i < graphics.size(); ++i) {
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kGraphicRecordSize), kGraphicRecordSize,
+                graphics[i].begin());
   }
-  return text;
+  return graphics;
 }
 
 // The picture names the converter gives the first `count` graphics, from
-// the name file (empty where a graphic has none).
+// the name file (fewer when it ends first, none without one).
 std::vector<std::string> picture_names(const std::string& name_file, std::size_t count) {
   const OpenedInput input = open_regular_file(name_file);
   if (!input.opened()) return {};
@@ -63,40 +79,67 @@ std::vector<std::string> picture_names(const std::string& name_file, std::size_t
   return picture_names_of(bytes, count);
 }
 
-// What the converter's rules leave off the image, said rather than lost
-// unseen: graphics past the last set, and a .RAG/.RAX pair that several
-// graphics name alike in the 11 characters it keeps (the last one wins).
-std::vector<std::string> conversion_notes(const LibraryPaths& paths) {
-  std::vector<std::string> notes;
+// Graphics past the last set: said rather than lost unseen.
+std::optional<SourceNote> past_the_last_set(const LibraryPaths& paths) {
   const std::uint64_t count = inspect_target(paths.data_file).size / kGraphicRecordSize;
   const std::uint64_t placed = std::min<std::uint64_t>(count, kGraphicsPerRun);
-  if (count > placed) {
-    const std::string range = count == placed + 1 ? "graphic " + std::to_string(count) + " is"
-                                                  : "graphics " + std::to_string(placed + 1) + "-" +
-                                                        std::to_string(count) + " are";
-    notes.push_back(range + " past the last set (SET." + kLastSetLetter + ") and not on the image");
+  if (count == placed) return std::nullopt;
+  const std::string range = count == placed + 1 ? "graphic " + std::to_string(count) + " is"
+                                                : "graphics " + std::to_string(placed + 1) + "-" +
+                                                      std::to_string(count) + " are";
+  return SourceNote{range + " past the last set (SET." + kLastSetLetter +
+                        ") and not on the image; pelnor-make --split -o PART " + paths.data_file +
+                        " makes libraries of 291 graphics each",
+                    std::nullopt};
+}
+
+// Why graphic `index` (from 0) has no picture name of its own.
+std::string why_unnamed(const LibraryPaths& paths, const std::vector<std::string>& names, std::size_t index) {
+  if (inspect_target(paths.name_file).kind == EntryKind::missing) return "no name: there is no " + paths.name_file;
+  if (index >= names.size()) {
+    const std::size_t held = names.size();
+    return "no name: " + paths.name_file + " holds " + (held == 0 ? std::string("no") : std::to_string(held)) +
+           (held == 1 ? " name" : " names");
   }
-  std::map<std::string, std::vector<std::size_t>> sharing;  // .RAG name -> graphic numbers, in order
-  std::vector<std::string> order;
-  const std::vector<std::string> names = picture_names(paths.name_file, static_cast<std::size_t>(placed));
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!is_usable_picture_name(names[i])) continue;
-    const std::string file(view_of(picture_file_name(names[i], ".RAG")));
-    std::vector<std::size_t>& graphics = sharing[file];
-    if (graphics.empty()) order.push_back(file);
-    graphics.push_back(i + 1);
+  if (names[index].empty()) return "no name: its name is empty";
+  return "no name: its name gives \"" + names[index] + "\", no file name";
+}
+
+// The library's files as the image holds them: set by set, its sheet (the
+// converter's bytes), then each graphic's picture copy, .RAG and .RAX,
+// under names of its own (graphic_names.hpp).
+void make_files(Source& source, const LibraryPaths& paths, Seconds time) {
+  const std::vector<GraphicRecord> graphics = placed_graphics(paths.data_file);
+  const std::vector<std::string> names = picture_names(paths.name_file, graphics.size());
+  GraphicNames taken;
+  const std::vector<SetPlace>& places = set_places();
+  for (std::size_t set = 0; set < places.size() && places[set].first <= graphics.size(); ++set) {
+    taken.reserve(sheet_name(set), "a sheet's");
   }
-  for (const std::string& file : order) {
-    std::vector<std::size_t> graphics = sharing[file];
-    if (graphics.size() < 2) continue;
-    const std::size_t kept = graphics.back();
-    graphics.pop_back();
-    notes.push_back(file + " holds graphic " + std::to_string(kept) + " only (" +
-                    (graphics.size() == 1 ? "graphic " + numbers_text(graphics) + "'s name shares"
-                                          : "the names of graphics " + numbers_text(graphics) + " share") +
-                    " its first 11 characters)");
+  for (std::size_t set = 0; set < places.size() && places[set].first <= graphics.size(); ++set) {
+    const std::size_t first = places[set].first - 1;
+    const std::size_t end = std::min(first + places[set].size, graphics.size());
+    const std::vector<GraphicRecord> members(graphics.begin() + static_cast<std::ptrdiff_t>(first),
+                                             graphics.begin() + static_cast<std::ptrdiff_t>(end));
+    source.files.push_back({sheet_name(set), sheet_of(members), time, set});
+    for (std::size_t i = first; i < end; ++i) {
+      const bool named = i < names.size() && is_usable_picture_name(names[i]);
+      const std::string wanted = named ? names[i] : made_picture_name(source.base_name, i + 1);
+      const NameClaim copy = taken.claim_copy(wanted, i + 1);
+      const NameClaim stem = taken.claim_stem(copy.name, i + 1);
+      for (NamedBytes& file : graphic_files(graphics[i], copy.name, stem.name)) {
+        source.files.push_back({std::move(file.name), std::move(file.bytes), time, set});
+      }
+      GraphicRename rename{i + 1, copy.name, stem.name, !named || copy.name != wanted, false, named, {}};
+      rename.stem_renamed = !named || stem.name != wanted.substr(0, kStemMax);
+      if (!named) {
+        rename.why = why_unnamed(paths, names, i);
+      } else {
+        rename.why = rename.copy_renamed ? copy.taken : stem.taken;
+      }
+      if (rename.copy_renamed || rename.stem_renamed) source.renames.push_back(std::move(rename));
+    }
   }
-  return notes;
 }
 
 }  // namespace
@@ -124,9 +167,8 @@ SourceLoad load_library(const std::string& argument, Seconds time) {
   for (const FileIdentity& input : run.inputs) {
     if (input.known) source.inputs.push_back(input);
   }
-  source.notes = conversion_notes(paths);
-  source.files.reserve(folder.files.size());
-  for (MemoryFile& file : folder.files) source.files.push_back({std::move(file.name), std::move(file.bytes), time});
+  if (std::optional<SourceNote> note = past_the_last_set(paths)) source.notes.push_back(std::move(*note));
+  make_files(source, paths, time);
   load.source = std::move(source);
   return load;
 }

@@ -8,8 +8,9 @@ namespace pelnor::disk {
 
 const char* const kUsage =
     "usage: pelnor-disk [-q | -v] [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME]\n"
-    "                   [--only KINDS] [--split] SOURCE...\n"
-    "       pelnor-disk [-q | -v] --dos33 [-o IMAGE] [--volume N] [--only KINDS] [--split] SOURCE...\n"
+    "                   [--only KINDS] [--split] [--overwrite] SOURCE...\n"
+    "       pelnor-disk [-q | -v] --dos33 [-o IMAGE] [--volume N] [--only KINDS] [--split]\n"
+    "                   [--overwrite] SOURCE...\n"
     "       pelnor-disk [-q] --list IMAGE\n"
     "       pelnor-disk [-q] --check IMAGE\n"
     "       pelnor-disk [-q | -v] --extract IMAGE DIR [--overwrite]\n"
@@ -23,7 +24,8 @@ const char* const kUsage =
     "else all). -q says nothing but errors (and the listing of --list); -v also\n"
     "names each file as it is written onto the image, with its ProDOS name and\n"
     "blocks (DOS 3.3: sectors), or written by --extract; --list and --check say\n"
-    "no more with -v.\n";
+    "no more with -v. Without -o (and for each volume of --split) an existing file\n"
+    "is replaced only when it is an image pelnor-disk wrote, unless --overwrite.\n";
 
 namespace {
 
@@ -152,7 +154,9 @@ void check_operands(Options& options) {
   if (writes && options.split && !options.blocks && !options.dos33) {
     options.error = "--split needs a --size (140k, 800k or BLOCKS)";
   }
-  if (options.overwrite && options.mode != Mode::extract) options.error = "--overwrite: only with --extract";
+  if (options.overwrite && options.mode != Mode::extract && !writes) {
+    options.error = "--overwrite: only when writing an image or with --extract";
+  }
   if (options.only && !writes) options.error = "--only: only when writing an image";
   // Any other name is made legal by the naming rule; an empty one holds
   // nothing to make a name of.

@@ -1,6 +1,7 @@
 // The command line of pelnor-disk:
-//   pelnor-disk [-q | -v] [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME] [--only KINDS] [--split] SOURCE...
-//   pelnor-disk --dos33 [-o IMAGE] [--volume N] [--only KINDS] [--split] SOURCE...
+//   pelnor-disk [-q | -v] [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME] [--only KINDS] [--split]
+//               [--overwrite] SOURCE...
+//   pelnor-disk --dos33 [-o IMAGE] [--volume N] [--only KINDS] [--split] [--overwrite] SOURCE...
 //   pelnor-disk --list IMAGE | --check IMAGE | --extract IMAGE DIR [--overwrite] | --help | --version
 #pragma once
 
@@ -26,7 +27,9 @@ struct Options {
   bool dos33 = false;                  // --dos33: a DOS 3.3 disk, not a ProDOS volume
   unsigned volume_number = 254;        // --dos33 --volume N: 1-254
   std::optional<FileKinds> only;       // --only; empty: copies with --dos33, else every kind
-  bool overwrite = false;  // --extract: replace files already in DIR
+  // --extract: replace files already in DIR; writing: let a name the
+  // program chose (no -o, a split set's volumes) replace a file it did not make
+  bool overwrite = false;
   Verbosity verbosity = Verbosity::normal;  // -q, -v
   std::vector<std::string> sources;
   std::string image;  // --list, --check, --extract

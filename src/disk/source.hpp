@@ -12,15 +12,43 @@
 #include <vector>
 
 #include "disk/bytes.hpp"
+#include "disk/file_kind.hpp"
 #include "disk/prodos/prodos_date.hpp"
 #include "io/host_files.hpp"
 
 namespace pelnor::disk {
 
+// No set: a file that is no sheet nor any sheet's graphic's.
+inline constexpr std::size_t kNoSet = static_cast<std::size_t>(-1);
+
 struct SourceFile {
   std::string name;  // as the host or the converter named it
   Bytes bytes;
   Seconds time;      // its modification time
+  // The set (0 for SET.A, in set order) whose sheet, or whose graphic's
+  // picture copy, .RAG or .RAX, this is: a set's files stay together on
+  // one volume of a split set.
+  std::size_t set = kNoSet;
+};
+
+// What the image will not hold of a SOURCE, and what to do: said on
+// standard error (status 0) when files of kind `about` go on the image,
+// always when it has none.
+struct SourceNote {
+  std::string text;
+  std::optional<FileKind> about;
+};
+
+// A library's graphic under names other than the converter's (which would
+// share its files with another graphic's, or give it none).
+struct GraphicRename {
+  std::size_t graphic = 0;  // its number in the library, from 1
+  std::string copy;         // its picture copy's name
+  std::string stem;         // its .RAG and .RAX files' stem
+  bool copy_renamed = false;
+  bool stem_renamed = false;
+  bool had_name = true;     // false: made from the library and its number
+  std::string why;          // "MY.CAT is graphic 1's", "no name: there is no ART.NAM"
 };
 
 struct Source {
@@ -30,9 +58,8 @@ struct Source {
   Seconds time;           // the folder's modification time, or the run's start
   std::vector<SourceFile> files;
   std::vector<std::string> left_out;  // folder entries that are not regular files
-  // What a library SOURCE holds that the image will not (the converter's
-  // rules stand; the user is told): said on standard error, status 0.
-  std::vector<std::string> notes;
+  std::vector<SourceNote> notes;
+  std::vector<GraphicRename> renames;
   std::vector<FileIdentity> inputs;   // every host file read for it
 };
 

@@ -1,5 +1,7 @@
 #include "disk/split.hpp"
 
+#include <span>
+
 #include "disk/prodos/block_count.hpp"
 
 namespace pelnor::disk {
@@ -17,11 +19,12 @@ class Packer {
   Packer(std::uint32_t total, std::string name, ProdosDate created)
       : total_(total), name_(std::move(name)), created_(created) {}
 
-  // Places `file` (or, given none, just the directory) into directory `dir`.
-  bool place(const PlannedDirectory& dir, const PlannedFile* file) {
-    if (!fits(dir, file) && (empty() || (open_new(), !fits(dir, file)))) return false;
+  // Places `files` (or, given none, just the directory) into directory
+  // `dir`, all of them onto one volume.
+  bool place(const PlannedDirectory& dir, std::span<const PlannedFile> files) {
+    if (!fits(dir, files) && (empty() || (open_new(), !fits(dir, files)))) return false;
     PlannedDirectory& target = directory_for(dir);
-    if (file != nullptr) target.files.push_back(*file);
+    target.files.insert(target.files.end(), files.begin(), files.end());
     used_ += cost_;
     return true;
   }
@@ -47,14 +50,14 @@ class Packer {
     return last.name == dir.name ? &last : nullptr;
   }
 
-  // Sets cost_ to what placing the file here would take.
-  bool fits(const PlannedDirectory& dir, const PlannedFile* file) {
+  // Sets cost_ to what placing the files here would take.
+  bool fits(const PlannedDirectory& dir, std::span<const PlannedFile> files) {
     if (volumes_.empty()) open_new();
     const PlannedDirectory* here = current(dir);
     const std::size_t count = here == nullptr ? 0 : here->files.size();
-    const std::size_t after = count + (file != nullptr ? 1 : 0);
+    const std::size_t after = count + files.size();
     cost_ = directory_blocks(after) - (here == nullptr ? 0 : directory_blocks(count));
-    if (file != nullptr) cost_ += file_blocks(file->bytes->size());
+    for (const PlannedFile& file : files) cost_ += file_blocks(file.bytes->size());
     if (here == nullptr && volumes_.back().directories.size() >= kVolumeDirEntries) return false;
     return used_ + cost_ <= total_;
   }
@@ -80,10 +83,18 @@ SplitResult split_volumes(const std::vector<PlannedDirectory>& directories, std:
   SplitResult result;
   Packer packer(total, name, created);
   for (const PlannedDirectory& dir : directories) {
-    if (dir.files.empty() && !packer.place(dir, nullptr)) return result;
-    for (const PlannedFile& file : dir.files) {
-      if (packer.place(dir, &file)) continue;
-      result.error = dir.name + "/" + file.name + " needs " + std::to_string(file_blocks(file.bytes->size())) +
+    if (dir.files.empty() && !packer.place(dir, {})) return result;
+    const std::span<const PlannedFile> files(dir.files);
+    for (std::size_t first = 0, end = 0; first < files.size(); first = end) {
+      end = first + 1;
+      while (files[first].group != kNoGroup && end < files.size() && files[end].group == files[first].group) ++end;
+      const std::span<const PlannedFile> group = files.subspan(first, end - first);
+      if (packer.place(dir, group)) continue;
+      std::uint32_t blocks = 0;
+      for (const PlannedFile& file : group) blocks += file_blocks(file.bytes->size());
+      result.error = dir.name + "/" + group.front().name +
+                     (group.size() == 1 ? std::string() : " and its set's " + std::to_string(group.size() - 1) + " other files") +
+                     (group.size() == 1 ? " needs " : " need ") + std::to_string(blocks) +
                      " blocks, an empty volume has room for " + std::to_string(packer.room());
       return result;
     }

@@ -1,6 +1,8 @@
 // Spreading files over as many volumes of one size as they need. Files go
-// in order, each whole onto the first volume with room left; a SOURCE whose
-// files span volumes gets a subdirectory of its name on each of them.
+// in order, each whole onto the first volume with room left, and a group of
+// neighbouring files (a set: its sheet and its graphics' files) all onto
+// one volume, so that each volume holds whole sets in set order; a SOURCE
+// whose files span volumes gets a subdirectory of its name on each of them.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@ namespace pelnor::disk {
 
 struct SplitResult {
   std::vector<VolumePlan> volumes;
-  std::string error;  // non-empty: some file does not fit even an empty volume
+  std::string error;  // non-empty: some file (or set) does not fit even an empty volume
 };
 
 // Volume k (from 1) is named `name` cut short to leave room for ".k".

@@ -14,6 +14,7 @@
 #include "disk/image_file.hpp"
 #include "disk/prodos/planner.hpp"
 #include "disk/prodos/prodos_name.hpp"
+#include "disk/source_notes.hpp"
 #include "disk/split.hpp"
 #include "disk/write_set.hpp"
 #include "disk/prodos/volume_writer.hpp"
@@ -68,7 +69,6 @@ Loaded load_all(const Options& options, Console& console, Seconds now, std::opti
       continue;
     }
     for (const std::string& name : load.source->left_out) console.say(argument + ": left out " + name + ", not a file");
-    for (const std::string& note : load.source->notes) console.fail(argument, note);
     loaded.sources.push_back(std::move(*load.source));
   }
   return loaded;
@@ -169,7 +169,8 @@ int write_single(const Options& options, Console& console, VolumePlan plan, cons
     console.say("/" + plan.name + "/" + dir.name + ": " + std::to_string(dir.files.size()) + " files");
   }
   std::uint32_t needed = 0;
-  if (const std::string problem = write_volume_file(path, plan, needed, inputs); !problem.empty()) {
+  if (const std::string problem = write_volume_file(path, plan, needed, inputs, only_own_images(options));
+      !problem.empty()) {
     console.fail(path.string(), problem);
     return 1;
   }
@@ -198,9 +199,12 @@ int write_split(const Options& options, Console& console, const VolumePlan& whol
     return 1;
   }
   std::vector<VolumeFile> volumes;
+  std::vector<std::filesystem::path> paths;
   for (std::size_t k = 0; k < split.volumes.size(); ++k) {
-    volumes.push_back({numbered_path(path, k + 1), &split.volumes[k], 0});
+    volumes.push_back({numbered_path(path, k + 1), &split.volumes[k], 0, nullptr, only_own_images(options)});
+    paths.push_back(volumes.back().path);
   }
+  if (only_own_images(options) && say_foreign_files(console, paths, true)) return 1;
   const SetWrite written = write_volume_set(volumes, inputs);
   if (!written.problem.empty()) {
     console.fail(written.failed, written.problem);
@@ -260,6 +264,18 @@ std::filesystem::path numbered_path(const std::filesystem::path& path, std::size
   return path.parent_path() / name;
 }
 
+bool say_foreign_files(Console& console, const std::vector<std::filesystem::path>& paths, bool set) {
+  bool any = false;
+  for (const std::filesystem::path& path : paths) {
+    const std::string problem = foreign_file_problem(path);
+    if (problem.empty()) continue;
+    console.fail(path.string(), problem + (set ? ", no image of the set written" : ", nothing written") +
+                                    " (give -o another name, or --overwrite to replace it)");
+    any = true;
+  }
+  return any;
+}
+
 void say_partial_set(Console& console, const std::vector<VolumeFile>& volumes, std::size_t placed) {
   if (placed == 0) return;
   std::string landed;
@@ -288,6 +304,15 @@ int run_write(const Options& options, Console& console) {
     console.fail("SOURCE_DATE_EPOCH", "not a whole number of seconds");
     return 1;
   }
+  // An image name the program does not write (notes.txt, a library's
+  // ART.NAM) is a wrong command line, said before any SOURCE is read; a
+  // folder there gets the name to give instead, below.
+  if (!options.output.empty() && (options.split || inspect_path(options.output).kind != EntryKind::directory)) {
+    if (const std::string problem = image_name_problem(options.output, options.dos33); !problem.empty()) {
+      console.usage_error("-o " + options.output + ": " + problem);
+      return kUsageStatus;
+    }
+  }
   // A DOS-order image of another size is refused before any SOURCE is read
   // (an image named by default is a .po).
   if (options.blocks) {
@@ -309,8 +334,9 @@ int run_write(const Options& options, Console& console) {
   Loaded loaded = load_all(options, console, now, fixed);
   if (!loaded.ok) return 1;
   if (!options.only && !options.dos33) leave_out_previews(loaded.sources, console);
-  keep_kinds(loaded.sources, options.only.value_or(options.dos33 ? FileKinds::only(FileKind::copy) : FileKinds::all()),
-             console);
+  const FileKinds kinds = options.only.value_or(options.dos33 ? FileKinds::only(FileKind::copy) : FileKinds::all());
+  keep_kinds(loaded.sources, kinds, console);
+  say_source_notes(loaded.sources, kinds, console);
   std::filesystem::path path(options.output);
   const char* extension = options.dos33 ? ".dsk" : ".po";
   if (options.output.empty()) (path = loaded.sources.front().base_path) += extension;
@@ -329,6 +355,7 @@ int run_write(const Options& options, Console& console) {
     console.fail(what, problem);
     return 1;
   }
+  if (!options.split && only_own_images(options) && say_foreign_files(console, {path}, false)) return 1;
   if (options.dos33) return write_dos33(options, console, loaded.sources, path, inputs);
   if (loaded.sources.size() > kVolumeDirEntries) {
     console.fail(path.string(), "a volume directory holds " + std::to_string(kVolumeDirEntries) + " SOURCEs, not " +

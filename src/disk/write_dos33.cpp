@@ -39,6 +39,7 @@ std::uint16_t load_address(FileKind kind) {
 
 struct Dos33Files {
   std::vector<dos33::FileToWrite> files;  // legal, unique names, in order
+  std::vector<std::size_t> sets;          // each file's set (SourceFile::set)
   bool ok = true;
 };
 
@@ -58,24 +59,32 @@ Dos33Files catalog_files(const std::vector<Source>& sources, Console& console) {
       const std::string name = names.claim(file.name);
       if (name != file.name) console.say(source.base_name + "/" + file.name + " -> " + name);
       out.files.push_back({name, dos33::type::kBinary, binary.bytes});
+      out.sets.push_back(file.set);
     }
   }
   return out;
 }
 
-// Files in order onto disks: a new disk when the next file would make 106
-// files or more than 528 sectors.
-std::vector<std::vector<dos33::FileToWrite>> split_disks(std::vector<dos33::FileToWrite> files) {
+// Files in order onto disks, the neighbouring files of one set (its sheet
+// and its graphics' files) onto one disk: a new disk when the next file, or
+// set, would make 106 files or more than 528 sectors. A set never needs more
+// than one disk holds (a sheet and nine graphics' three files: 28 files, at
+// most 168 sectors).
+std::vector<std::vector<dos33::FileToWrite>> split_disks(Dos33Files all) {
   std::vector<std::vector<dos33::FileToWrite>> disks(1);
   std::size_t sectors = 0;
-  for (dos33::FileToWrite& file : files) {
-    const std::size_t need = dos33::file_sectors(file.bytes.size());
-    if (disks.back().size() == dos33::kMaxFiles || sectors + need > dos33::kFreeSectors) {
+  for (std::size_t first = 0, end = 0; first < all.files.size(); first = end) {
+    end = first + 1;
+    while (all.sets[first] != kNoSet && end < all.files.size() && all.sets[end] == all.sets[first]) ++end;
+    std::size_t need = 0;
+    for (std::size_t i = first; i < end; ++i) need += dos33::file_sectors(all.files[i].bytes.size());
+    if (!disks.back().empty() &&
+        (disks.back().size() + (end - first) > dos33::kMaxFiles || sectors + need > dos33::kFreeSectors)) {
       disks.emplace_back();
       sectors = 0;
     }
     sectors += need;
-    disks.back().push_back(std::move(file));
+    for (std::size_t i = first; i < end; ++i) disks.back().push_back(std::move(all.files[i]));
   }
   return disks;
 }
@@ -117,7 +126,7 @@ int write_dos33(const Options& options, Console& console, const std::vector<Sour
     return 1;
   }
   using Disk = std::vector<dos33::FileToWrite>;
-  const std::vector<Disk> disks = options.split ? split_disks(std::move(all.files)) : std::vector<Disk>{all.files};
+  const std::vector<Disk> disks = options.split ? split_disks(std::move(all)) : std::vector<Disk>{all.files};
   std::vector<Bytes> images;
   for (const Disk& files : disks) {
     dos33::DiskWriteResult written = dos33::write_disk(options.volume_number, files);
@@ -128,12 +137,16 @@ int write_dos33(const Options& options, Console& console, const std::vector<Sour
     images.push_back(std::move(written.image));
   }
   std::vector<VolumeFile> volumes;
+  std::vector<std::filesystem::path> paths;
   for (std::size_t k = 0; k < images.size(); ++k) {
     VolumeFile volume;
     volume.path = options.split ? numbered_path(path, k + 1) : path;
     volume.dos33_disk = &images[k];
+    volume.own_only = only_own_images(options);
     volumes.push_back(volume);
+    paths.push_back(volume.path);
   }
+  if (options.split && only_own_images(options) && say_foreign_files(console, paths, true)) return 1;
   const SetWrite set = write_volume_set(volumes, inputs);
   if (!set.problem.empty()) {
     console.fail(set.failed, set.problem);

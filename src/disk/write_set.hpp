@@ -14,6 +14,18 @@
 
 namespace pelnor::disk {
 
+// Whether the images' names are the program's choice (no -o; each volume
+// of a split set, numbered by it), so that only an image it wrote is
+// replaced there, unless --overwrite lets any regular file go.
+inline bool only_own_images(const Options& options) {
+  return (options.output.empty() || options.split) && !options.overwrite;
+}
+
+// Says each of the images' names that a file the program did not make
+// holds (kept, and how to go on), before anything is written: true when
+// there was any, and nothing may be written. `set`: the paths are one set.
+bool say_foreign_files(Console& console, const std::vector<std::filesystem::path>& paths, bool set);
+
 // IMAGE.po -> IMAGE.k.po
 std::filesystem::path numbered_path(const std::filesystem::path& path, std::size_t k);
 

@@ -39,6 +39,9 @@ struct RunState {
   OutputDirectory directory;
   bool directory_done = false;
   bool run_ends = false;
+  // A read or a write failed in this set: its sheet is not written, so an
+  // older sheet of its name stays as it was rather than give way to a part.
+  bool sheet_abandoned = false;
   bool failed = false;  // something was reported: the exit status is 1
   int images = 0;
   int pictures = 0;
@@ -74,11 +77,13 @@ void close_if_open(int& fd) {
   fd = -1;
 }
 
-// True when the folder is the one that holds the library, whatever name
-// leads to it: the run's files would land among the library's, and a
-// picture named like the data file would overwrite it while it is read.
+// True when the folder is the one that holds the library, or any folder
+// above it, whatever name or link leads to it ("..", "LIBS/..", a link to a
+// parent): the run's files would land among the library's, or among the
+// user's files beside its folder, and a picture named like one of them
+// would replace it.
 bool holds_the_library(const RunState& run, const HostFolder& folder) {
-  return is_same_folder(folder, folder_of(run.paths.data_file));
+  return is_folder_or_above(folder, folder_of(run.paths.data_file));
 }
 
 // Creates the output directory (an existing one is used as it is) and
@@ -93,8 +98,8 @@ bool enter_host_directory(RunState& run) {
 }
 
 // In memory nothing is made on the disk, but a base name that leads to no
-// folder of its own (empty, or the library's own folder) is refused as a
-// run on disk refuses it.
+// folder of its own (empty, the library's own folder or one above it) is
+// refused as a run on disk refuses it.
 bool accept_memory_directory(const RunState& run) {
   const std::string& name = run.paths.base;
   if (name.empty()) return false;
@@ -119,7 +124,10 @@ bool enter_output_directory(RunState& run) {
 Step read_next_graphic(RunState& run) {
   switch (read_graphic_record(run.data_fd, run.record)) {
     case ReadOutcome::record: ++run.graphics; return Step::go_on;
-    case ReadOutcome::error: report(run, Fault::cannot_read, run.paths.data_file); break;
+    case ReadOutcome::error:
+      report(run, Fault::cannot_read, run.paths.data_file);
+      run.sheet_abandoned = true;
+      break;
     case ReadOutcome::end: break;
   }
   run.run_ends = true;
@@ -168,6 +176,7 @@ Step write_named_outputs(RunState& run) {
   if (result.copy_written) ++run.pictures;
   if (!result.write_failed()) return Step::go_on;
   run.run_ends = true;
+  run.sheet_abandoned = true;
   return Step::leave_set;
 }
 
@@ -181,8 +190,21 @@ Step run_slot(RunState& run, int slot) {
   return write_named_outputs(run);
 }
 
+// The sheet of a set cut short by a failure is not put in place; the run
+// says so on the warnings stream (the console has said what failed).
+void abandon_sheet(RunState& run) {
+  discard_sheet_file(run.directory, run.sheet_name, run.sheet_fd);
+  run.sheet_fd = -1;
+  const std::string line = "pelnor: " + std::string(view_of(run.sheet_name)) + " not written: the run stopped at " +
+                           "the failure above; an older " + std::string(view_of(run.sheet_name)) +
+                           " there stays as it was\n";
+  if (run.warnings != nullptr) std::fputs(line.c_str(), run.warnings);
+  if (run.losses != nullptr) run.losses->append(line);
+}
+
 void finish_set(RunState& run) {
   if (run.sheet_fd < 0) return;
+  if (run.sheet_abandoned) return abandon_sheet(run);
   const Fault fault = write_sheet_file(run.directory, run.sheet_name, run.sheet_fd, run.screen);
   run.sheet_fd = -1;
   if (fault == Fault::none) {

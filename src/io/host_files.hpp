@@ -83,6 +83,13 @@ void close_folder(HostFolder& folder);
 // identity on the disk, not by its name, so a link to it counts too).
 bool is_same_folder(const HostFolder& folder, const std::string& path);
 
+// True when `folder` is the folder `path` names or any folder that holds it,
+// up to the root: the folders the system reaches by ".." from there (through
+// links and mount points, by identity on the disk, not by name). Also true
+// when a folder on the way up cannot be looked at: the answer is then not
+// known to be no.
+bool is_folder_or_above(const HostFolder& folder, const std::string& path);
+
 // What makes a file itself on its disk, whatever names lead to it: the
 // device and inode numbers, or the volume serial number and file index.
 struct FileIdentity {
@@ -156,6 +163,10 @@ OpenedInput open_regular_file(const std::filesystem::path& path);
 // a final link: a link there gives kind link and -1.
 OpenedInput open_regular_path(const std::filesystem::path& path);
 
+// The same for the file `name` of a folder held open, never through a
+// final link.
+OpenedInput open_regular_in(const HostFolder& folder, const char* name);
+
 // Writes all `size` bytes, resuming after partial writes.
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size);
 
@@ -186,6 +197,11 @@ inline constexpr std::size_t kTemporarySuffixLength = 10;  // ".tmp" and six hex
 // there (a link there is replaced itself, never followed; a hard link of
 // `to` elsewhere keeps its old bytes). false on failure.
 bool rename_in(const HostFolder& folder, const char* from, const char* to);
+
+// Gives the file `from` of the folder a second name `to` (a hard link),
+// never replacing anything that has that name. false when something has
+// it, or the file system has no hard links (FAT, some network ones).
+bool link_in(const HostFolder& folder, const char* from, const char* to);
 
 enum class Placed : std::uint8_t { done, exists, failed };
 

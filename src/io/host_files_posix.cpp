@@ -54,6 +54,7 @@ std::string folder_of(std::string_view path) {
 }
 
 int open_input_file(const std::string& path) {
+  if (PELNOR_SEAM_FAILS(open)) return -1;
   // Looked at before it is opened: opening a device can act (rewind a tape,
   // arm a watchdog), and opening a FIFO releases its writer.
   struct stat first;
@@ -80,10 +81,12 @@ bool path_exists(const std::string& path) {
 }
 
 long read_bytes(int fd, std::uint8_t* data, std::size_t size) {
+  if (PELNOR_SEAM_FAILS(read)) return -1;
   return retry_interrupted([&] { return static_cast<long>(::read(fd, data, size)); });
 }
 
 long write_bytes(int fd, const std::uint8_t* data, std::size_t size) {
+  if (PELNOR_SEAM_FAILS(write)) return -1;
   if (fd == failing_write_fd) {
     errno = ENOSPC;
     return -1;
@@ -94,13 +97,24 @@ long write_bytes(int fd, const std::uint8_t* data, std::size_t size) {
 
 bool close_file(int fd) {
   if (fd == failing_write_fd) failing_write_fd = -1;  // its number may be given out again
+  if (PELNOR_SEAM_FAILS_IF(close, (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY)) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
   // A failed close leaves the descriptor closed on Linux: never retry it.
   return ::close(fd) == 0;
 }
 
-void make_folder(const std::string& path) { ::mkdir(path.c_str(), 0777); }
+void make_folder(const std::string& path) {
+  // A folder already there is never made again: only a make can fail.
+  if (PELNOR_SEAM_FAILS_IF(make_folder, !path_exists(path))) return;
+  ::mkdir(path.c_str(), 0777);
+}
 
 bool open_folder(const std::string& path, HostFolder& folder) {
+  if (PELNOR_SEAM_FAILS(open)) return false;
   folder.fd = retry_interrupted(
       [&] { return ::open(path.c_str(), kFolderAccess | O_DIRECTORY | O_CLOEXEC); });
   if (folder.fd < 0) return false;
@@ -122,6 +136,35 @@ bool is_same_folder(const HostFolder& folder, const std::string& path) {
   struct stat named;
   if (::fstat(folder.fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool is_folder_or_above(const HostFolder& folder, const std::string& path) {
+  struct stat held;
+  if (::fstat(folder.fd, &held) != 0) return true;
+  // "LIBS/", "LIBS/../", "LIBS/../../", ...: looked up by path, which needs
+  // only search permission on the folders passed, not read permission as
+  // opening each would. The root is its own parent. The path is built in
+  // place (a run allocates only its own paths); one too long for the
+  // system is a folder that cannot be looked at.
+  constexpr std::size_t kLongest = 4096;
+  char step[kLongest];
+  const std::string_view start = path.empty() ? std::string_view(".") : std::string_view(path);
+  if (start.size() + 2 > kLongest) return true;
+  std::memcpy(step, start.data(), start.size());
+  std::size_t length = start.size();
+  if (step[length - 1] != '/') step[length++] = '/';
+  step[length] = '\0';
+  struct stat below {};
+  for (bool first = true;; first = false) {
+    struct stat here;
+    if (::stat(step, &here) != 0 || !S_ISDIR(here.st_mode)) return true;
+    if (here.st_dev == held.st_dev && here.st_ino == held.st_ino) return true;
+    if (!first && here.st_dev == below.st_dev && here.st_ino == below.st_ino) return false;
+    below = here;
+    if (length + 4 > kLongest) return true;
+    std::memcpy(step + length, "../", 4);  // with its NUL
+    length += 3;
+  }
 }
 
 namespace {
@@ -237,7 +280,7 @@ OpenedInput open_regular_file(const std::filesystem::path& path) {
   // Looked at first, as open_input_file does; the descriptor is checked again.
   struct stat first;
   if (::stat(path.c_str(), &first) == 0 && !S_ISREG(first.st_mode)) return refused_open(OpenedInput{}, 0, &first);
-  const int fd = retry_interrupted([&] { return ::open(path.c_str(), kInputFlags); });
+  const int fd = PELNOR_SEAM_FAILS(open) ? -1 : retry_interrupted([&] { return ::open(path.c_str(), kInputFlags); });
   if (fd >= 0) return finish_input(fd);
   const int error = errno;
   struct stat info;
@@ -247,11 +290,28 @@ OpenedInput open_regular_file(const std::filesystem::path& path) {
 OpenedInput open_regular_path(const std::filesystem::path& path) {
   struct stat first;
   if (::lstat(path.c_str(), &first) == 0 && !S_ISREG(first.st_mode)) return refused_open(OpenedInput{}, 0, &first);
-  const int fd = retry_interrupted([&] { return ::open(path.c_str(), kInputFlags | O_NOFOLLOW); });
+  const int fd = PELNOR_SEAM_FAILS(open)
+                     ? -1
+                     : retry_interrupted([&] { return ::open(path.c_str(), kInputFlags | O_NOFOLLOW); });
   if (fd >= 0) return finish_input(fd);
   const int error = errno;
   struct stat info;
   return refused_open(OpenedInput{}, error, ::lstat(path.c_str(), &info) == 0 ? &info : nullptr);
+}
+
+OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
+  struct stat first;
+  if (::fstatat(folder.fd, name, &first, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(first.st_mode)) {
+    return refused_open(OpenedInput{}, 0, &first);
+  }
+  const int fd = PELNOR_SEAM_FAILS(open)
+                     ? -1
+                     : retry_interrupted([&] { return ::openat(folder.fd, name, kInputFlags | O_NOFOLLOW); });
+  if (fd >= 0) return finish_input(fd);
+  const int error = errno;
+  struct stat info;
+  return refused_open(OpenedInput{}, error,
+                      ::fstatat(folder.fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? &info : nullptr);
 }
 
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
@@ -265,6 +325,7 @@ bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 bool set_file_size(int fd, std::uint64_t size) {
+  if (PELNOR_SEAM_FAILS(resize)) return false;
   return retry_interrupted([&] { return ::ftruncate(fd, static_cast<off_t>(size)); }) == 0;
 }
 
@@ -275,6 +336,7 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
     errno = ENAMETOOLONG;
     return -1;
   }
+  if (PELNOR_SEAM_FAILS(create)) return -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     write_temporary_name(target, static_cast<unsigned long>(::getpid()), name);
     const int fd = retry_interrupted([&] {
@@ -290,13 +352,54 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
   return -1;
 }
 
+namespace {
+
+// Makes the bytes of an open file reach the disk itself: on macOS fsync
+// only hands them to the drive, whose cache F_FULLFSYNC empties too.
+bool flush_descriptor(int fd) {
+#ifdef F_FULLFSYNC
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return true;
+#endif
+  return retry_interrupted([&] { return ::fsync(fd); }) == 0;
+}
+
+bool flush_file_in(const HostFolder& folder, const char* name) {
+  const int fd = retry_interrupted([&] { return ::openat(folder.fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC); });
+  if (fd < 0) return false;
+  const bool flushed = !PELNOR_SEAM_FAILS(sync) && flush_descriptor(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return flushed;
+}
+
+}  // namespace
+
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return false;
-  return ::renameat(folder.fd, from, folder.fd, to) == 0;
+  // A file replaced is the user's older file at stake: the new bytes reach
+  // the disk before the name moves to them, and the folder after, so a
+  // power loss at any moment leaves the older file or the new one, whole.
+  // A new name risks nothing older and is not flushed file by file.
+  struct stat there;
+  const bool replacing = ::fstatat(folder.fd, to, &there, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replacing && !flush_file_in(folder, from)) return false;
+  if (PELNOR_SEAM_FAILS(rename)) return false;
+  if (::renameat(folder.fd, from, folder.fd, to) != 0) return false;
+  // The rename has happened; a folder that cannot be flushed keeps the
+  // older name or the new one after a crash, both whole, so it is no failure.
+  if (replacing) flush_descriptor(folder.fd);
+  return true;
+}
+
+bool link_in(const HostFolder& folder, const char* from, const char* to) {
+  if (PELNOR_SEAM_FAILS(rename)) return false;
+  return ::linkat(folder.fd, from, folder.fd, to, 0) == 0;
 }
 
 Placed place_new_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return Placed::failed;
+  if (PELNOR_SEAM_FAILS(rename)) return Placed::failed;
   if (::linkat(folder.fd, from, folder.fd, to, 0) == 0) {
     ::unlinkat(folder.fd, from, 0);
     return Placed::done;
@@ -314,6 +417,7 @@ Placed place_new_in(const HostFolder& folder, const char* from, const char* to) 
 }
 
 bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& folder) {
+  if (PELNOR_SEAM_FAILS(open)) return false;
   const int fd = retry_interrupted(
       [&] { return ::openat(parent.fd, name, kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
   if (fd < 0) return false;
@@ -324,7 +428,10 @@ bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& fold
   return true;
 }
 
-bool make_folder_in(const HostFolder& parent, const char* name) { return ::mkdirat(parent.fd, name, 0777) == 0; }
+bool make_folder_in(const HostFolder& parent, const char* name) {
+  if (PELNOR_SEAM_FAILS_IF(make_folder, inspect_in(parent, name).kind == EntryKind::missing)) return false;
+  return ::mkdirat(parent.fd, name, 0777) == 0;
+}
 
 FileIdentity identify_folder(const HostFolder& folder) { return identify_open_file(folder.fd); }
 

@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "io/host_files.hpp"
 #include "io/host_files_shared.hpp"
@@ -207,6 +208,111 @@ bool is_same_folder(const HostFolder& folder, const std::string& path) {
   return held.known && held == identify_path(widen(path, CP_ACP));
 }
 
+namespace {
+
+// How much of a literal full path is its root: "\\?\C:\" or
+// "\\?\UNC\server\share\" (a volume name "\\?\Volume{...}\" counts as
+// a drive), which has no parent.
+std::size_t root_length(const std::wstring& path) {
+  const wchar_t* const unc = L"\\\\?\\UNC\\";
+  const bool is_unc = path.rfind(unc, 0) == 0;
+  std::size_t at = is_unc ? std::wcslen(unc) : 4;
+  for (int parts = is_unc ? 2 : 1; parts > 0; --parts) {
+    const std::size_t slash = path.find(L'\\', at);
+    if (slash == std::wstring::npos) return path.size();
+    at = slash + 1;
+  }
+  return at;
+}
+
+// The buffers of is_folder_or_above, which live for the process as
+// path_in's do: once they have grown to a run's paths, a run allocates
+// nothing for them.
+std::wstring& folder_buffer(int slot) {
+  static std::wstring buffers[3];
+  return buffers[slot];
+}
+
+void widen_into(std::string_view text, UINT code_page, std::wstring& wide) {
+  const int size = static_cast<int>(text.size());
+  const int length = size == 0 ? 0 : ::MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  if (length > 0) ::MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+}
+
+// As literal_wide_path, into `full`.
+bool literal_path_into(const std::wstring& path, std::wstring& full) {
+  full.resize(full.capacity() > MAX_PATH ? full.capacity() : MAX_PATH);
+  DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length + 1);
+    length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return false;
+  full.resize(length);
+  if (full.rfind(L"\\\\?\\", 0) == 0) return true;
+  if (full.rfind(L"\\\\", 0) == 0) {
+    full.replace(0, 2, L"\\\\?\\UNC\\");
+  } else {
+    full.insert(0, L"\\\\?\\");
+  }
+  return true;
+}
+
+// The path the system itself has for the folder, links and junctions
+// followed, in the literal "\\?\" form, into `final`; false when it cannot
+// tell.
+bool final_path_into(const std::wstring& path, std::wstring& final) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  final.resize(final.capacity() > MAX_PATH ? final.capacity() : MAX_PATH);
+  DWORD length = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+  if (length >= final.size()) {
+    final.resize(length + 1);
+    length = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), 0);
+  }
+  ::CloseHandle(handle);
+  if (length == 0 || length >= final.size()) return false;
+  final.resize(length);
+  return true;
+}
+
+// True when the folder `path` (a literal full path) or one of its parents,
+// up to the root, is `held`; true too when one of them cannot be
+// identified. `path` is cut down as the walk goes up.
+bool is_held_or_above(std::wstring& path, const FileIdentity& held) {
+  const std::size_t root = root_length(path);
+  for (;;) {
+    const FileIdentity here = identify_path(path);
+    if (!here.known || here == held) return true;
+    while (path.size() > root && path.back() == L'\\') path.pop_back();
+    if (path.size() <= root) return false;
+    const std::size_t slash = path.rfind(L'\\');
+    path.resize(slash == std::wstring::npos || slash < root ? root : slash);
+  }
+}
+
+}  // namespace
+
+// Windows takes ".." in a path by its name (GetFullPathName drops the
+// component before it), so the parents of the full path are the folders a
+// name like "LIBS\.." leads to; the parents of the final path are the
+// folders above the library's folder on the disk, when a link or junction
+// leads to it. A folder whose final path cannot be had has been checked by
+// its full path.
+bool is_folder_or_above(const HostFolder& folder, const std::string& path) {
+  const FileIdentity held = identify_path(folder.wide);
+  std::wstring& named = folder_buffer(0);
+  std::wstring& full = folder_buffer(1);
+  std::wstring& walked = folder_buffer(2);
+  widen_into(path, CP_ACP, named);
+  if (!held.known || !literal_path_into(named, full)) return true;
+  walked.assign(full);
+  if (is_held_or_above(walked, held)) return true;
+  return final_path_into(full, walked) && is_held_or_above(walked, held);
+}
+
 FileIdentity identify_open_file(int fd) {
   const intptr_t handle = ::_get_osfhandle(fd);
   if (handle == -1) return FileIdentity{};
@@ -352,6 +458,11 @@ OpenedInput open_regular_file(const std::filesystem::path& path) { return open_r
 
 OpenedInput open_regular_path(const std::filesystem::path& path) { return open_regular(path.wstring(), true); }
 
+OpenedInput open_regular_in(const HostFolder& folder, const char* name) {
+  if (is_device_name(name)) return OpenedInput{-1, EntryKind::device, {}, 0};
+  return open_regular(path_in(folder, name), true);
+}
+
 bool write_fully(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const long written = write_bytes(fd, data, size);
@@ -408,11 +519,44 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
   return -1;
 }
 
+namespace {
+
+// The new bytes of a file about to replace another reach the disk first.
+bool flush_file_at(const std::wstring& path) {
+  const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    note_system_error();
+    return false;
+  }
+  const bool flushed = ::FlushFileBuffers(handle) != 0;
+  if (!flushed) note_system_error();
+  ::CloseHandle(handle);
+  return flushed;
+}
+
+}  // namespace
+
 bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   if (rename_refused(to)) return false;
   const std::wstring& source = path_in(folder, from, 0);
   const std::wstring& target = path_in(folder, to, 1);
-  if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+  // A file replaced is the user's older file at stake: the new bytes are
+  // flushed before the move, and the move itself is written through, so a
+  // power loss leaves the older file or the new one, whole.
+  const bool replacing = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (replacing && !flush_file_at(source)) return false;
+  const DWORD how = MOVEFILE_REPLACE_EXISTING | (replacing ? MOVEFILE_WRITE_THROUGH : 0);
+  if (::MoveFileExW(source.c_str(), target.c_str(), how) != 0) return true;
+  note_system_error();
+  return false;
+}
+
+bool link_in(const HostFolder& folder, const char* from, const char* to) {
+  if (is_device_name(to)) return false;
+  const std::wstring& source = path_in(folder, from, 0);
+  const std::wstring& target = path_in(folder, to, 1);
+  if (::CreateHardLinkW(target.c_str(), source.c_str(), nullptr) != 0) return true;
   note_system_error();
   return false;
 }

@@ -3,7 +3,9 @@
 // other folder gives its clip-art files. Entries are taken in byte order of
 // their names (a host folder has no catalog order of its own); only regular
 // files are read, each opened without following a link, and only when its
-// size is one this SOURCE can use, so nothing larger is ever read.
+// size is one this SOURCE can use, so nothing larger is ever read. Every
+// entry's identity is kept all the same: none of them, nor a file a link
+// there leads to, is ever written over.
 #include <system_error>
 
 #include "disk/host_read.hpp"
@@ -19,7 +21,14 @@ namespace fs = std::filesystem;
 struct Listing {
   std::vector<FolderFile> files;  // sorted by name; index: into paths
   std::vector<fs::path> paths;
+  std::vector<FileIdentity> entries;  // every entry's, and where a link leads: none may be written over
 };
+
+void note_entry(const fs::path& path, std::vector<FileIdentity>& entries) {
+  for (const EntryInfo& info : {inspect_path(path), inspect_target(path)}) {
+    if (info.identity.known) entries.push_back(info.identity);
+  }
+}
 
 bool list_folder(const fs::path& folder, Listing& listing, SourceOutcome& outcome) {
   std::error_code error;
@@ -33,6 +42,7 @@ bool list_folder(const fs::path& folder, Listing& listing, SourceOutcome& outcom
     if (status_error) file.usable = false;
     file.index = listing.paths.size();
     listing.paths.push_back(it->path());
+    note_entry(it->path(), listing.entries);
     listing.files.push_back(std::move(file));
   }
   if (error) {
@@ -94,7 +104,9 @@ SourceOutcome read_folder(const fs::path& folder, SourceKind& kind) {
   if (!list_folder(folder, listing, listed)) return listed;
   const bool converted = find_file(listing.files, kFirstSheet) != nullptr;
   kind = converted ? SourceKind::converted_folder : SourceKind::folder;
-  return converted ? read_converted_folder(listing) : read_clip_art_folder(listing);
+  SourceOutcome outcome = converted ? read_converted_folder(listing) : read_clip_art_folder(listing);
+  outcome.inputs.insert(outcome.inputs.end(), listing.entries.begin(), listing.entries.end());
+  return outcome;
 }
 
 }  // namespace pelnor::make

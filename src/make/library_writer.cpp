@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "driver/library_paths.hpp"
+#include "io/file_set.hpp"
+#include "library/library_files.hpp"
 #include "make/names.hpp"
 
 namespace pelnor::make {
@@ -13,32 +15,65 @@ std::string path_in(const OutputName& output, const std::string& name) {
   return output.folder == "." ? name : output.folder + name;
 }
 
-// Why no file may take the name: empty when nothing has it, or a regular
-// file that none of the inputs is.
-std::string refusal(const HostFolder& folder, const std::string& name, const std::vector<FileIdentity>& inputs) {
-  const EntryInfo there = inspect_in(folder, name.c_str());
-  if (there.kind == EntryKind::missing) return {};
-  if (there.kind != EntryKind::regular) return std::string(kind_text(there.kind)) + ", not replaced";
-  const bool input = there.identity.known && std::find(inputs.begin(), inputs.end(), there.identity) != inputs.end();
-  return input ? "is one of the SOURCEs, not replaced" : std::string();
+constexpr const char* kGoOn = " (give -o another name, or --overwrite to replace it)";
+constexpr const char* kOtherName = " (give -o another name)";
+
+const SourceFile* find_file(const std::vector<SourceFile>& files, const FileIdentity& identity) {
+  if (!identity.known) return nullptr;
+  const auto it = std::find_if(files.begin(), files.end(), [&](const SourceFile& f) { return f.identity == identity; });
+  return it == files.end() ? nullptr : &*it;
 }
 
-struct Pending {
-  std::string name;
-  std::string temporary;
-};
+// The record size of the file: a .DAT's graphics, else a .NAM's names.
+std::size_t record_size_of(const std::string& name) {
+  const bool data = name.size() >= 4 && (name.compare(name.size() - 4, 4, ".DAT") == 0 ||
+                                         name.compare(name.size() - 4, 4, ".dat") == 0);
+  return data ? kGraphicRecordSize : kNameRecordSize;
+}
 
-void remove_all(const HostFolder& folder, const std::vector<Pending>& pending, std::size_t from) {
-  for (std::size_t k = from; k < pending.size(); ++k) remove_file_in(folder, pending[k].temporary.c_str());
+// Why the file there may not be replaced: empty when nothing has the name,
+// or when the guard lets it go.
+std::string refusal(const HostFolder& folder, const std::string& name, const Guard& guard) {
+  const EntryInfo there = inspect_in(folder, name.c_str());
+  if (there.kind == EntryKind::missing) return {};
+  if (there.kind != EntryKind::regular) return std::string(kind_text(there.kind)) + ", not replaced" + kOtherName;
+  if (const SourceFile* source = find_file(guard.sources, there.identity)) {
+    return "is a file of the SOURCE " + source->source + ", not replaced" + kOtherName;
+  }
+  if (guard.overwrite) return {};
+  if (const SourceFile* folder_source = find_file(guard.beside, there.identity)) {
+    return "belongs to the library beside the folder SOURCE " + folder_source->source + ", not replaced" + kGoOn;
+  }
+  if (const std::size_t record = record_size_of(name); there.size % record != 0) {
+    return std::string("is not a library's ") + (record == kGraphicRecordSize ? "data" : "name") + " file (" +
+           std::to_string(there.size) + " bytes, not whole " + std::to_string(record) + "-byte records), not replaced" +
+           kGoOn;
+  }
+  return {};
+}
+
+std::vector<WriteProblem> refusals(const OutputName& output, const HostFolder& folder,
+                                   const std::vector<LibraryPart>& parts, const Guard& guard) {
+  std::vector<WriteProblem> problems;
+  for (const LibraryPart& part : parts) {
+    for (const std::string* name : {&part.data_name, &part.name_name}) {
+      if (std::string why = refusal(folder, *name, guard); !why.empty()) problems.push_back({path_in(output, *name), why});
+    }
+  }
+  return problems;
+}
+
+void remove_all(const HostFolder& folder, const std::vector<StagedFile>& staged) {
+  for (const StagedFile& file : staged) remove_file_in(folder, file.temporary.c_str());
 }
 
 // A temporary file holding all of `bytes`, or a problem.
 std::string write_temporary(const HostFolder& folder, const std::string& name, const std::vector<std::uint8_t>& bytes,
-                            std::vector<Pending>& pending) {
-  Pending file{name, {}};
+                            std::vector<StagedFile>& staged) {
+  StagedFile file{name, {}};
   const int fd = create_temporary_in(folder, name, file.temporary);
   if (fd < 0) return "cannot be created: " + last_host_error();
-  pending.push_back(file);
+  staged.push_back(file);
   const bool written = write_fully(fd, bytes.data(), bytes.size());
   const std::string error = written ? std::string() : last_host_error();
   const bool closed = close_file(fd);
@@ -47,44 +82,69 @@ std::string write_temporary(const HostFolder& folder, const std::string& name, c
   return {};
 }
 
-std::string in_place_text(const OutputName& output, const std::vector<Pending>& pending, std::size_t placed) {
-  std::string text;
-  for (std::size_t k = 0; k < placed; ++k) text += (k == 0 ? "" : ", ") + path_in(output, pending[k].name);
-  return text;
+std::string target_text(const OutputName& output, const StagedFile& file, const SetTarget& target) {
+  const std::string path = path_in(output, file.target);
+  switch (target.state) {
+    case TargetState::as_before: return path + (target.had_earlier ? " as it was" : " not written");
+    case TargetState::new_file:
+      return path + " new" + (target.kept.empty() ? "" : ", its earlier file kept as " + path_in(output, target.kept));
+    case TargetState::moved: return path + " missing, its earlier file kept as " + path_in(output, target.kept);
+  }
+  return path;
+}
+
+// What a set that could not be put in place left, file by file.
+LibraryWrite placement_failure(const OutputName& output, const std::vector<StagedFile>& staged,
+                               const SetPlacement& placement) {
+  LibraryWrite result;
+  result.problems.push_back({path_in(output, staged[placement.failed].target), placement.problem});
+  for (const std::string& left : placement.left) {
+    result.problems.push_back({path_in(output, left), "a second name of an earlier file, could not be removed"});
+  }
+  result.nothing_written = placement.as_before();
+  if (result.nothing_written) return result;
+  result.where = "the earlier files could not all be put back: ";
+  for (std::size_t k = 0; k < staged.size(); ++k) {
+    result.where += (k == 0 ? "" : "; ") + target_text(output, staged[k], placement.targets[k]);
+  }
+  return result;
 }
 
 LibraryWrite write_all_files(const OutputName& output, const HostFolder& folder, const std::vector<LibraryPart>& parts,
-                             const std::vector<MadeGraphic>& graphics, const std::vector<FileIdentity>& inputs) {
+                             const std::vector<MadeGraphic>& graphics, const Guard& guard) {
+  LibraryWrite result;
+  result.problems = refusals(output, folder, parts, guard);
+  if (!result.problems.empty()) return result;
+  std::vector<StagedFile> staged;
   for (const LibraryPart& part : parts) {
-    for (const std::string* name : {&part.data_name, &part.name_name}) {
-      if (std::string why = refusal(folder, *name, inputs); !why.empty()) return {path_in(output, *name), why};
-    }
-  }
-  std::vector<Pending> pending;
-  for (const LibraryPart& part : parts) {
-    std::string problem = write_temporary(folder, part.data_name, data_bytes(graphics, part), pending);
+    std::string problem = write_temporary(folder, part.data_name, data_bytes(graphics, part), staged);
     const std::string* failed = &part.data_name;
     if (problem.empty()) {
-      problem = write_temporary(folder, part.name_name, name_bytes(graphics, part), pending);
+      problem = write_temporary(folder, part.name_name, name_bytes(graphics, part), staged);
       failed = &part.name_name;
     }
     if (!problem.empty()) {
-      remove_all(folder, pending, 0);
-      return {path_in(output, *failed), problem};
+      remove_all(folder, staged);
+      result.problems.push_back({path_in(output, *failed), problem});
+      return result;
     }
   }
-  // Looked at again just before the renames: whatever took a name meanwhile is left alone.
-  for (std::size_t k = 0; k < pending.size(); ++k) {
-    std::string why = refusal(folder, pending[k].name, inputs);
-    if (why.empty() && !rename_in(folder, pending[k].temporary.c_str(), pending[k].name.c_str())) {
-      why = "cannot be put in place: " + last_host_error();
-    }
-    if (why.empty()) continue;
-    remove_all(folder, pending, k);
-    if (k > 0) why += "; already in place and new: " + in_place_text(output, pending, k);
-    return {path_in(output, pending[k].name), why};
+  // Looked at again just before they go in: whatever took a name meanwhile is left alone.
+  result.problems = refusals(output, folder, parts, guard);
+  if (!result.problems.empty()) {
+    remove_all(folder, staged);
+    return result;
   }
-  return {};
+  const SetPlacement placement = place_file_set(folder, staged);
+  if (!placement.placed) return placement_failure(output, staged, placement);
+  for (const std::string& left : placement.left) {
+    result.problems.push_back({path_in(output, left), "a second name of an earlier file, could not be removed"});
+  }
+  if (!result.problems.empty()) {
+    result.nothing_written = false;
+    result.where = "the library is written, every file in place and new";
+  }
+  return result;
 }
 
 }  // namespace
@@ -129,11 +189,24 @@ std::vector<std::uint8_t> name_bytes(const std::vector<MadeGraphic>& graphics, c
   return bytes;
 }
 
+void take_found_names(const OutputName& output, std::vector<LibraryPart>& parts) {
+  // The finder gives the path with the extension it found; only the extension is taken.
+  const auto found = [&](std::string& name, std::string (*finder)(const std::string&)) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    const std::string path = finder(path_in(output, stem));
+    name = stem + path.substr(path.size() - 4);
+  };
+  for (LibraryPart& part : parts) {
+    found(part.data_name, data_file_of);
+    found(part.name_name, name_file_of);
+  }
+}
+
 LibraryWrite write_parts(const OutputName& output, const std::vector<LibraryPart>& parts,
-                         const std::vector<MadeGraphic>& graphics, const std::vector<FileIdentity>& inputs) {
+                         const std::vector<MadeGraphic>& graphics, const Guard& guard) {
   HostFolder folder;
-  if (!open_folder(output.folder, folder)) return {output.folder, "the folder cannot be opened"};
-  LibraryWrite result = write_all_files(output, folder, parts, graphics, inputs);
+  if (!open_folder(output.folder, folder)) return {{{output.folder, "the folder cannot be opened"}}, true, {}};
+  LibraryWrite result = write_all_files(output, folder, parts, graphics, guard);
   close_folder(folder);
   return result;
 }

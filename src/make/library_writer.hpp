@@ -2,8 +2,8 @@
 // LIB.1.DAT / LIB.1.NAM, LIB.2.DAT / LIB.2.NAM, ... of at most 291 graphics
 // each, the most one pelnor run converts. Every file is written whole to a
 // temporary file made exclusively beside its name, and all of them are
-// written before any is renamed into place, so a failure leaves none of
-// them and every older file as it was.
+// written before any is put in place, together (io/file_set.hpp), so a
+// failure leaves none of them and every older file as it was.
 #pragma once
 
 #include <cstddef>
@@ -42,14 +42,41 @@ std::vector<LibraryPart> plan_parts(const std::string& name, std::size_t graphic
 std::vector<std::uint8_t> data_bytes(const std::vector<MadeGraphic>& graphics, const LibraryPart& part);
 std::vector<std::uint8_t> name_bytes(const std::vector<MadeGraphic>& graphics, const LibraryPart& part);
 
-struct LibraryWrite {
-  std::string failed;   // empty: every file is in place; else the path concerned
-  std::string problem;  // and why
+// A file of a SOURCE, known by its identity on the disk, and the SOURCE as given.
+struct SourceFile {
+  FileIdentity identity;
+  std::string source;
 };
 
-// Writes every part into the folder. No file is written over one of
-// `inputs`, nor in place of a link, a folder, a FIFO or a device.
+// What the library's files may replace. A file there already is replaced
+// only when it is a library's (whole 572-byte records in a .DAT, whole
+// 16-byte records in a .NAM) and neither a SOURCE's file nor the library
+// beside a folder SOURCE, or with --overwrite; never when it is a SOURCE's
+// file, a link, a folder, a FIFO or a device.
+struct Guard {
+  std::vector<SourceFile> sources;  // every file of every SOURCE, whatever name leads to it
+  std::vector<SourceFile> beside;   // the library beside a folder SOURCE of its stem (ART.DAT beside ART/)
+  bool overwrite = false;
+};
+
+// The names the parts take: ART.DAT and ART.NAM, or for each of them the
+// lower-case ART.dat / ART.nam when that is the file pelnor would find
+// (library_files.hpp), so the library replaced is the one found under LIB.
+void take_found_names(const OutputName& output, std::vector<LibraryPart>& parts);
+
+struct WriteProblem {
+  std::string path;
+  std::string why;
+};
+
+struct LibraryWrite {
+  std::vector<WriteProblem> problems;  // empty: every file is in place
+  bool nothing_written = true;         // with problems: every file there is as it was, and nothing new is
+  std::string where;                   // else: what is where, file by file
+};
+
+// Writes every part into the folder as one result: all files or none.
 LibraryWrite write_parts(const OutputName& output, const std::vector<LibraryPart>& parts,
-                         const std::vector<MadeGraphic>& graphics, const std::vector<FileIdentity>& inputs);
+                         const std::vector<MadeGraphic>& graphics, const Guard& guard);
 
 }  // namespace pelnor::make

@@ -62,7 +62,7 @@ std::string count_text(std::size_t count, const char* one, const char* many) {
 
 struct Collected {
   std::vector<MadeGraphic> graphics;
-  std::vector<FileIdentity> inputs;
+  Guard guard;
   std::size_t failed_sources = 0;
   std::size_t pictures = 0;
 };
@@ -84,9 +84,13 @@ Collected read_all(const Options& options, Console& console) {
   settings.picture = options.picture;
   settings.picture_name = options.name;
   Collected all;
+  all.guard.overwrite = options.overwrite;
   for (const std::string& argument : options.sources) {
     ReadSource read = read_source(argument, settings);
-    all.inputs.insert(all.inputs.end(), read.outcome.inputs.begin(), read.outcome.inputs.end());
+    for (const FileIdentity& input : read.outcome.inputs) all.guard.sources.push_back({input, argument});
+    if (read.kind == SourceKind::converted_folder || read.kind == SourceKind::folder) {
+      for (const FileIdentity& file : library_beside(argument)) all.guard.beside.push_back({file, argument});
+    }
     if (!read.outcome.failures.empty()) {
       for (const SourceFailure& failure : read.outcome.failures) console.fail(failure.what, failure.reason);
       ++all.failed_sources;
@@ -151,11 +155,12 @@ int make_library(const Options& options, Console& console) {
     console.fail(why);
     return 1;
   }
-  const std::vector<LibraryPart> parts = plan_parts(output.name, all.graphics.size(), options.split);
-  const LibraryWrite written = write_parts(output, parts, all.graphics, all.inputs);
-  if (!written.failed.empty()) {
-    console.fail(written.failed, written.problem);
-    console.fail("nothing written");
+  std::vector<LibraryPart> parts = plan_parts(output.name, all.graphics.size(), options.split);
+  take_found_names(output, parts);
+  const LibraryWrite written = write_parts(output, parts, all.graphics, all.guard);
+  if (!written.problems.empty()) {
+    for (const WriteProblem& problem : written.problems) console.fail(problem.path, problem.why);
+    console.fail(written.nothing_written ? "nothing written" : written.where);
     return 1;
   }
   for (const LibraryPart& part : parts) {

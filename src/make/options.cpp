@@ -6,15 +6,17 @@
 namespace pelnor::make {
 
 const char* const kUsage =
-    "Usage: pelnor-make -o LIB [--split] [--fit print|screen|stretch]\n"
-    "                   [--dither atkinson|floyd|none] [--threshold N] [--invert]\n"
-    "                   [--name TEXT] SOURCE...\n"
+    "Usage: pelnor-make -o LIB [--split] [--overwrite]\n"
+    "                   [--fit print|screen|stretch] [--dither atkinson|floyd|none]\n"
+    "                   [--threshold N] [--invert] [--name TEXT] SOURCE...\n"
     "       pelnor-make --help | --version\n"
     "Writes the library LIB.DAT / LIB.NAM from the SOURCEs, in order: libraries,\n"
     "folders pelnor wrote, folders of clip-art files, clip-art files (572 or 576\n"
     "bytes) and pictures (PNG, GIF, BMP, JPEG, PNM), each made into one graphic.\n"
     "  -o LIB       the library to write (LIB.DAT and LIB.NAM)\n"
     "  --split      more than 291 graphics as LIB.1.DAT/.NAM, LIB.2.DAT/.NAM, ...\n"
+    "  --overwrite  replace LIB's files even when they are no library, or the\n"
+    "               library beside a folder SOURCE (never a SOURCE's own file)\n"
     "  --fit F      print (default): proportions as printed; screen: as on the\n"
     "               hi-res screen; stretch: fill all 88 x 52\n"
     "  --dither D   atkinson (default), floyd, or none\n"
@@ -89,6 +91,8 @@ Options parse_options(int argc, const char* const* argv) {
       return options;
     } else if (arg == "--split") {
       options.split = true;
+    } else if (arg == "--overwrite") {
+      options.overwrite = true;
     } else if (arg == "--invert") {
       options.picture.invert = true;
     } else if (takes_value(arg)) {

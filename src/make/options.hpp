@@ -1,5 +1,5 @@
 // The command line of pelnor-make:
-//   pelnor-make -o LIB [--split] [--fit print|screen|stretch] [--dither atkinson|floyd|none]
+//   pelnor-make -o LIB [--split] [--overwrite] [--fit print|screen|stretch] [--dither atkinson|floyd|none]
 //               [--threshold N] [--invert] [--name TEXT] SOURCE...
 //   pelnor-make --help | --version
 #pragma once
@@ -17,6 +17,7 @@ struct Options {
   bool version = false;
   std::string output;  // -o
   bool split = false;
+  bool overwrite = false;  // --overwrite: a file there that is no library, or the library beside a folder SOURCE
   PictureSettings picture;
   std::optional<std::string> name;  // --name
   std::vector<std::string> sources;

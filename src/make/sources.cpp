@@ -115,6 +115,19 @@ std::string stem_of(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+std::vector<FileIdentity> library_beside(const std::string& folder) {
+  std::string base = folder;
+  while (!base.empty() && is_path_separator(base.back())) base.pop_back();
+  const std::string name = file_name_of(base);
+  if (name.empty() || name == "." || name == "..") return {};
+  std::vector<FileIdentity> files;
+  for (const std::string& path : {data_file_of(base), name_file_of(base)}) {
+    const EntryInfo there = inspect_target(path);
+    if (there.kind == EntryKind::regular && there.identity.known) files.push_back(there.identity);
+  }
+  return files;
+}
+
 ReadSource read_source(const std::string& argument, const SourceSettings& settings) {
   if (has_library_extension(argument)) return {SourceKind::library, read_library(argument)};
   const EntryInfo there = inspect_target(argument);

@@ -36,6 +36,11 @@ struct ReadSource {
 
 ReadSource read_source(const std::string& argument, const SourceSettings& settings);
 
+// The files of the library beside a folder ("ART.DAT" and "ART.NAM", as
+// pelnor finds them, beside "ART/"): most often the library the folder was
+// converted from. Their identities; none when there is no such library.
+std::vector<FileIdentity> library_beside(const std::string& folder);
+
 // The kinds, for read_source and the tests.
 SourceOutcome read_library(const std::string& argument);
 SourceOutcome read_folder(const std::filesystem::path& folder, SourceKind& kind);

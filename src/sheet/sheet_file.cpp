@@ -15,4 +15,8 @@ Fault write_sheet_file(const OutputDirectory& dir, const FileName& name, int fd,
   return finish_output_file(dir, name.data(), fd, write_all(dir, fd, screen.data(), screen.size()));
 }
 
+void discard_sheet_file(const OutputDirectory& dir, const FileName& name, int fd) {
+  finish_output_file(dir, name.data(), fd, false);
+}
+
 }  // namespace pelnor

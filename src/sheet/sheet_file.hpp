@@ -21,4 +21,8 @@ int create_sheet_file(const OutputDirectory& dir, const FileName& name);
 Fault write_sheet_file(const OutputDirectory& dir, const FileName& name, int fd,
                        const ScreenImage& screen);
 
+// Closes the sheet file without putting it in place: nothing of it is left,
+// and an older file of its name stays as it was.
+void discard_sheet_file(const OutputDirectory& dir, const FileName& name, int fd);
+
 }  // namespace pelnor

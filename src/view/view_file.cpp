@@ -76,13 +76,15 @@ std::string unopened(const OpenedInput& input) {
 
 // The names the converter would give the graphics: from the name file it
 // would pair with this data file, as many as there are graphics (a longer
-// file's rest is not read).
-std::vector<std::string> read_names(const std::string& data_path, std::size_t count, std::vector<std::string>& notes) {
+// file's rest is not read). A name file that is there but cannot be read
+// gives `problem`: a picture drawn without its names would stand in for
+// the one the user means to have, and could replace an earlier one.
+std::vector<std::string> read_names(const std::string& data_path, std::size_t count, std::string& problem) {
   const std::string name_path = name_file_for(data_path);
   const OpenedInput input = open_regular_file(name_path);
   std::vector<std::string> names;
   if (!input.opened()) {
-    if (input.kind != EntryKind::missing) notes.push_back("graphics not named: " + name_path + " " + unopened(input));
+    if (input.kind != EntryKind::missing) problem = name_path + " " + unopened(input) + ": nothing drawn";
     return names;
   }
   std::vector<std::uint8_t> bytes;
@@ -90,7 +92,7 @@ std::vector<std::string> read_names(const std::string& data_path, std::size_t co
   const std::string error = read ? std::string() : last_host_error();
   close_file(input.fd);
   if (!read) {
-    notes.push_back("graphics not named: " + name_path + " cannot be read: " + error);
+    problem = name_path + " cannot be read: " + error + ": nothing drawn";
     return names;
   }
   return picture_names_of(bytes, count);
@@ -101,13 +103,13 @@ Rendering render_library_file(const std::string& path, const std::vector<std::ui
   if (count == 0) return failure(FileKind::library, "holds no whole graphic (" + size_text(bytes.size()) + ")");
   std::vector<const std::uint8_t*> graphics;
   for (std::size_t n = 0; n < count; ++n) graphics.push_back(bytes.data() + n * kGraphicRecordSize);
-  std::vector<std::string> notes;
-  const std::vector<std::string> names = read_names(path, count, notes);
+  std::string problem;
+  const std::vector<std::string> names = read_names(path, count, problem);
+  if (!problem.empty()) return failure(FileKind::library, problem);
   Rendering r = success(FileKind::library, render_contact_sheet(graphics, names));
   if (const std::size_t rest = bytes.size() % kGraphicRecordSize; rest != 0) {
     r.notes.push_back("a trailing fragment of " + size_text(rest) + " is not drawn");
   }
-  r.notes.insert(r.notes.end(), notes.begin(), notes.end());
   return r;
 }
 

@@ -9,6 +9,7 @@
 
 #include "driver/library_paths.hpp"
 #include "io/host_files.hpp"
+#include "io/shown_text.hpp"
 #include "view/png_file.hpp"
 #include "view/view_file.hpp"
 
@@ -33,13 +34,14 @@ struct Options {
   bool version = false;
   Verbosity verbosity = Verbosity::normal;
   int scale = kDefaultScale;
+  bool overwrite = false;  // --overwrite: replace a .png this program did not make
   std::string output_dir;  // empty: beside each input
   std::vector<std::string> files;
 };
 
 void usage(std::FILE* to) {
   std::fputs(
-      "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] FILE...\n"
+      "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] [--overwrite] FILE...\n"
       "       pelnor-view --help | --version\n"
       "Renders sheets (SET.x), .RAG and .RAX bitmaps, picture copies, single graphics\n"
       "and whole .DAT libraries as PNG pictures: FILE.png beside each FILE, or in DIR.\n"
@@ -49,6 +51,7 @@ void usage(std::FILE* to) {
       "  -o DIR      write the pictures into DIR\n"
       "  -q          say nothing but errors\n"
       "  -v          also say each file read and each one a folder leaves out\n"
+      "  --overwrite replace a FILE.png that pelnor-view did not make (kept otherwise)\n"
       "  --help      show this text\n"
       "  --version   show the version\n",
       to);
@@ -58,7 +61,7 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if ((arg == "--scale" || arg == "-o") && i + 1 >= argc) {
-      std::fprintf(err, "pelnor-view: %s needs a value\n", argv[i]);
+      std::fprintf(err, "pelnor-view: %s needs a value\n", shown_text(argv[i]).c_str());
       return false;
     }
     if (arg == "--help") {
@@ -74,18 +77,20 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
       const bool digit = value.size() == 1 && value[0] >= '0' + kMinScale && value[0] <= '0' + kMaxScale;
       if (!digit) {
         std::fprintf(err, "pelnor-view: --scale takes a whole number from %d to %d, not \"%s\"\n", kMinScale,
-                     kMaxScale, value.c_str());
+                     kMaxScale, shown_text(value).c_str());
         return false;
       }
       options.scale = value[0] - '0';
     } else if (arg == "-o") {
       options.output_dir = argv[++i];
+    } else if (arg == "--overwrite") {
+      options.overwrite = true;
     } else if (arg == "-q" || arg == "-v") {
       options.verbosity = arg == "-q" ? Verbosity::quiet : Verbosity::verbose;
     } else if (arg == "--") {
       for (++i; i < argc; ++i) options.files.emplace_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(err, "pelnor-view: unknown option %s\n", argv[i]);
+      std::fprintf(err, "pelnor-view: unknown option %s\n", shown_text(argv[i]).c_str());
       usage(err);
       return false;
     } else {
@@ -106,7 +111,7 @@ bool open_output_dir(const std::string& dir, HostFolder& folder, std::FILE* err)
   const std::string why = kind == EntryKind::missing     ? "no such directory"
                           : kind != EntryKind::directory ? "not a directory"
                                                          : "cannot be opened: " + last_host_error();
-  std::fprintf(err, "pelnor-view: %s: %s\n", dir.c_str(), why.c_str());
+  std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(dir).c_str(), shown_text(why).c_str());
   return false;
 }
 
@@ -211,7 +216,7 @@ std::vector<FileIdentity> inputs_of(const std::vector<Expansion>& expansions) {
 // The pictures this call has written, so that a second FILE of the same name
 // (a/SET.A and b/SET.A with -o DIR) never replaces the first one's picture.
 bool made_in_this_call(const HostFolder& folder, const std::string& name, const std::vector<FileIdentity>& made) {
-  const FileIdentity there = inspect_in(folder, name.c_str()).identity;
+  const FileIdentity there = inspect_in(folder, shown_text(name).c_str()).identity;
   return there.known && std::find(made.begin(), made.end(), there) != made.end();
 }
 
@@ -222,24 +227,24 @@ bool view_one(const Options& options, const HostFolder& output_dir, const Target
   const InputFile file = read_input(input);
   if (file.identity.known) inputs.push_back(file.identity);
   if (!file.problem.empty()) {
-    std::fprintf(err, "pelnor-view: %s: %s\n", input.c_str(), file.problem.c_str());
+    std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(input).c_str(), shown_text(file.problem).c_str());
     return false;
   }
-  if (verbose) std::fprintf(out, "%s: read, %zu bytes\n", input.c_str(), file.bytes.size());
+  if (verbose) std::fprintf(out, "%s: read, %zu bytes\n", shown_text(input).c_str(), file.bytes.size());
   const Rendering r = render_file(input, file.bytes);
   if (!r.ok && target.from_folder && r.kind == FileKind::unknown) {
-    if (!quiet) std::fprintf(out, "%s: left out, not a file of a known kind\n", input.c_str());
+    if (!quiet) std::fprintf(out, "%s: left out, not a file of a known kind\n", shown_text(input).c_str());
     return true;
   }
   if (!r.ok) {
-    std::fprintf(err, "pelnor-view: %s: %s\n", input.c_str(), r.error.c_str());
+    std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(input).c_str(), shown_text(r.error).c_str());
     return false;
   }
   const std::uint64_t width = static_cast<std::uint64_t>(r.picture.width) * options.scale;
   const std::uint64_t height = static_cast<std::uint64_t>(r.picture.height) * options.scale;
   if (!png_can_hold(width, height)) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    std::fprintf(err, "pelnor-view: %s: too large to draw: %s pixels at scale %d, more than %s\n", input.c_str(),
+    std::fprintf(err, "pelnor-view: %s: too large to draw: %s pixels at scale %d, more than %s\n", shown_text(input).c_str(),
                  size.c_str(), options.scale, std::to_string(kLargestPictureBytes).c_str());
     return false;
   }
@@ -248,29 +253,29 @@ bool view_one(const Options& options, const HostFolder& output_dir, const Target
   const std::string png = options.output_dir.empty() ? input + ".png" : options.output_dir + "/" + name;
   HostFolder beside;
   if (options.output_dir.empty() && !open_folder(folder_of(input), beside)) {
-    std::fprintf(err, "pelnor-view: %s: cannot write: its folder cannot be opened\n", png.c_str());
+    std::fprintf(err, "pelnor-view: %s: cannot write: its folder cannot be opened\n", shown_text(png).c_str());
     return false;
   }
   const HostFolder& folder = options.output_dir.empty() ? beside : output_dir;
   std::string error;
   // Refused before the picture is drawn too, not only before it is renamed.
-  if (const std::string refusal = unwritable_target(folder, name, inputs); !refusal.empty()) {
-    error = "cannot write: " + refusal;
+  if (const std::string refusal = unwritable_target(folder, name, inputs, options.overwrite); !refusal.empty()) {
+    error = refusal;
   } else if (made_in_this_call(folder, name, made)) {
     error = "cannot write: another FILE of this call has just made this picture; render them in separate folders";
-  } else if (write_png(folder, name, enlarge(r.picture, options.scale), inputs, error)) {
-    made.push_back(inspect_in(folder, name.c_str()).identity);
+  } else if (write_png(folder, name, enlarge(r.picture, options.scale), inputs, error, options.overwrite)) {
+    made.push_back(inspect_in(folder, shown_text(name).c_str()).identity);
   }
   if (beside.is_open()) close_folder(beside);
   if (!error.empty()) {
-    std::fprintf(err, "pelnor-view: %s: %s\n", png.c_str(), error.c_str());
+    std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(png).c_str(), shown_text(error).c_str());
     return false;
   }
   if (quiet) return true;
   const int shown_width = r.picture.width * options.scale, shown_height = r.picture.height * options.scale;
-  std::fprintf(out, "%s: %s, %d x %d -> %s (%d x %d)\n", input.c_str(), kind_name(r.kind), r.picture.width,
-               r.picture.height, png.c_str(), shown_width, shown_height);
-  for (const std::string& note : r.notes) std::fprintf(out, "%s: %s\n", input.c_str(), note.c_str());
+  std::fprintf(out, "%s: %s, %d x %d -> %s (%d x %d)\n", shown_text(input).c_str(), kind_name(r.kind), r.picture.width,
+               r.picture.height, shown_text(png).c_str(), shown_width, shown_height);
+  for (const std::string& note : r.notes) std::fprintf(out, "%s: %s\n", shown_text(input).c_str(), shown_text(note).c_str());
   return true;
 }
 
@@ -305,11 +310,11 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   for (std::size_t i = 0; i < expansions.size(); ++i) {
     const Expansion& expansion = expansions[i];
     if (!expansion.problem.empty()) {
-      std::fprintf(err, "pelnor-view: %s: %s\n", options.files[i].c_str(), expansion.problem.c_str());
+      std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(options.files[i]).c_str(), shown_text(expansion.problem).c_str());
       all = false;
     }
     if (options.verbosity == Verbosity::verbose) {
-      for (const std::string& name : expansion.left_out) std::fprintf(out, "%s: left out, not a file\n", name.c_str());
+      for (const std::string& name : expansion.left_out) std::fprintf(out, "%s: left out, not a file\n", shown_text(name).c_str());
     }
     for (const Target& target : expansion.targets) {
       all = view_one(options, output_dir, target, inputs, made, out, err) && all;

@@ -5,7 +5,7 @@
 
 namespace pelnor::view {
 
-// pelnor-view [--scale N] [-o DIR] FILE...   (or --help, --version)
+// pelnor-view [--scale N] [-o DIR] [-q | -v] [--overwrite] FILE...   (or --help, --version)
 // Gives the exit status: 0 when every file was rendered (or the help or the
 // version was shown), 1 otherwise. A missing -o DIR is reported once, and
 // nothing is rendered.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "disk/extract.hpp"
+#include "disk/image_file.hpp"
 #include "disk_support.hpp"
 
 #ifndef _WIN32
@@ -30,11 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every entry of `before` is still there as it was, but those in `changed`.
+// Every entry of `before` is still there as it was, and nothing new is,
+// but those in `changed`.
 void expect_unchanged(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after,
                       const std::vector<std::string>& changed) {
+  const auto may_change = [&changed](const std::string& name) {
+    return std::find(changed.begin(), changed.end(), name) != changed.end();
+  };
   for (const auto& [name, what] : before) {
-    if (std::find(changed.begin(), changed.end(), name) != changed.end()) continue;
+    if (may_change(name)) continue;
     const auto found = after.find(name);
     ASSERT_NE(found, after.end()) << name << " is gone";
     EXPECT_EQ(found->second.substr(0, 64), what.substr(0, 64)) << name << " changed";
@@ -42,6 +47,7 @@ void expect_unchanged(const std::map<std::string, std::string>& before, const st
   }
   for (const auto& [name, what] : after) {
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name << " is a temporary file left behind";
+    EXPECT_TRUE(before.count(name) == 1 || may_change(name)) << name << " was made";
   }
 }
 
@@ -98,11 +104,15 @@ const auto kNothing = [](Scene&) { return true; };
 
 TEST(DiskAttack, AnImageIsNeverWrittenOverAnInputOrThroughAnything) {
   std::vector<Attack> attacks{
-      {"-o names the data file", kNothing, {"-o", "ART.DAT", "ART.DAT"}, 1,
-       "pelnor-disk: ART.DAT: is one of the files this run reads", {}},
-      {"-o names the name file", kNothing, {"-o", "ART.NAM", "ART.DAT"}, 1, "ART.NAM: is one of the files", {}},
-      {"-o names a file of the folder SOURCE", kNothing, {"-o", "ART/SET.A", "ART"}, 1,
-       "ART/SET.A: is one of the files this run reads", {}},
+      {"-o names the data file", kNothing, {"-o", "ART.DAT", "ART.DAT"}, 2,
+       "pelnor-disk: -o ART.DAT: is a library's data file, not an image", {}},
+      {"-o names the name file", kNothing, {"-o", "ART.NAM", "ART.DAT"}, 2,
+       "pelnor-disk: -o ART.NAM: is a library's name file, not an image", {}},
+      {"-o names a file of the folder SOURCE", kNothing, {"-o", "ART/SET.A", "ART"}, 2,
+       "pelnor-disk: -o ART/SET.A: is not an image name", {}},
+      {"-o names a file of the folder SOURCE that has an image's name",
+       [](Scene& s) { return write_file(s.dir / "F" / "OLD.po", Bytes{'o'}), true; }, {"-o", "F/OLD.po", "F"}, 1,
+       "pelnor-disk: F/OLD.po: is one of the files this run reads", {}},
       {"-o names a hard link to the data file",
        [](Scene& s) { return fs::create_hard_link(s.dir / "ART.DAT", s.dir / "X.po"), true; },
        {"-o", "X.po", "ART.DAT"}, 1, "X.po: is one of the files this run reads", {}},
@@ -138,10 +148,194 @@ TEST(DiskAttack, AnImageIsNeverWrittenOverAnInputOrThroughAnything) {
        {"-o", "x.po", "P.DAT"}, 1, "pelnor-disk: P.NAM: is a FIFO, not a file", {}},
       {"a folder SOURCE holding a link to a bystander",
        [](Scene& s) { return fs::create_symlink(s.bystander, s.dir / "F" / "LINK"), true; }, {"-o", "L.po", "F"}, 0,
-       "F: left out LINK, not a file", {}},
+       "F: left out LINK, not a file", {"L.po"}},
 #endif
   };
   run_attacks(attacks);
+}
+
+// Makes `name` from F as pelnor-disk makes it, `options` first.
+bool make_image(Scene& s, std::vector<std::string> options, const std::string& name) {
+  options.insert(options.end(), {"-o", name, "F"});
+  return run_disk(s.dir.path(), options).status == 0;
+}
+
+// Makes `name` a disk another tool wrote: one of this program's with the
+// first instruction of its boot program changed (past a 2IMG header).
+bool make_foreign_image(Scene& s, const std::vector<std::string>& options, const std::string& name) {
+  if (!make_image(s, options, name)) return false;
+  Bytes bytes = read_file(s.dir / name);
+  bytes[(bytes[0] == '2' ? 64 : 0) + 1] ^= 0xFF;
+  write_file(s.dir / name, bytes);
+  return true;
+}
+
+// Folders whose files take two volumes: B (three files of 100 blocks) for
+// 140K ProDOS volumes, M (106 files) for DOS 3.3 disks. Each set is made
+// once, so that an earlier run's images are there.
+bool make_two_volume_folders(Scene& s) {
+  fs::create_directory(s.dir / "B");
+  for (const char* name : {"A", "B", "C"}) write_file(s.dir / "B" / name, Bytes(100 * kBlock, 'B'));
+  fs::create_directory(s.dir / "M");
+  for (int i = 0; i < 106; ++i) write_file(s.dir / "M" / ("F" + std::to_string(i)), Bytes{'m'});
+  return run_disk(s.dir.path(), {"--split", "--size", "140k", "B"}).status == 0 &&
+         run_disk(s.dir.path(), {"--dos33", "--only", "other", "--split", "M"}).status == 0;
+}
+
+const std::vector<std::string> kDos33Other{"--dos33", "--only", "other"};
+const std::string kKept =
+    ": exists, not an image pelnor-disk made: kept, nothing written (give -o another name, or --overwrite to replace it)";
+const std::string kKeptOfSet =
+    ": exists, not an image pelnor-disk made: kept, no image of the set written (give -o another name, or --overwrite "
+    "to replace it)";
+
+// A name the program chose (no -o; each volume of a split set) replaces
+// only an image the program wrote; -o must name an image, never a library.
+TEST(DiskAttack, ANameTheProgramChoseReplacesOnlyAnImageItMade) {
+  const auto text_file = [](const char* name) {
+    return [name](Scene& s) { return write_file(s.dir / name, Bytes{'m', 'y', ' ', 'n', 'o', 't', 'e', 's'}), true; };
+  };
+  std::vector<Attack> attacks{
+      {"the user's text file ART.po beside the library", text_file("ART.po"), {"ART.DAT"}, 1,
+       "pelnor-disk: ART.po" + kKept, {}},
+      {"the user's text file ART.po beside the folder SOURCE", text_file("ART.po"), {"ART"}, 1,
+       "pelnor-disk: ART.po" + kKept, {}},
+      {"the user's text file ART.dsk, for a DOS 3.3 disk", text_file("ART.dsk"), {"--dos33", "ART"}, 1,
+       "pelnor-disk: ART.dsk" + kKept, {}},
+      {"a ProDOS image another tool wrote", [](Scene& s) { return make_foreign_image(s, {}, "F.po"); }, {"F"}, 1,
+       "pelnor-disk: F.po" + kKept, {}},
+      {"a DOS 3.3 disk another tool wrote", [](Scene& s) { return make_foreign_image(s, kDos33Other, "F.dsk"); },
+       {"--dos33", "--only", "other", "F"}, 1, "pelnor-disk: F.dsk" + kKept, {}},
+      {"a .do another tool wrote, where a split set's volume goes",
+       [](Scene& s) { return make_foreign_image(s, {}, "E.1.do"); }, {"--split", "--size", "140k", "-o", "E.do", "F"},
+       1, "pelnor-disk: E.1.do" + kKeptOfSet, {}},
+      {"a .2mg another tool wrote, where a split set's volume goes",
+       [](Scene& s) { return make_foreign_image(s, {}, "E.1.2mg"); },
+       {"--split", "--size", "140k", "-o", "E.2mg", "F"}, 1, "pelnor-disk: E.1.2mg" + kKeptOfSet, {}},
+      {"a DOS 3.3 .2mg another tool wrote, where a split set's disk goes",
+       [](Scene& s) { return make_foreign_image(s, kDos33Other, "D.1.2mg"); },
+       {"--dos33", "--only", "other", "--split", "-o", "D.2mg", "F"}, 1, "pelnor-disk: D.1.2mg" + kKeptOfSet, {}},
+      {"a copy of an image's first 255 bytes",
+       [](Scene& s) {
+         const Bytes image = read_file(s.dir / "F.po");
+         return write_file(s.dir / "F.po", Bytes(image.begin(), image.begin() + 255)), true;
+       },
+       {"F"}, 1, "pelnor-disk: F.po" + kKept, {}},
+      {"a ProDOS split set, its second volume's name the user's",
+       [&](Scene& s) { return make_two_volume_folders(s) && (text_file("B.2.po")(s), true); },
+       {"--split", "--size", "140k", "B"}, 1, "pelnor-disk: B.2.po" + kKeptOfSet, {}},
+      {"a DOS 3.3 split set, its second disk's name the user's",
+       [&](Scene& s) { return make_two_volume_folders(s) && (text_file("M.2.dsk")(s), true); },
+       {"--dos33", "--only", "other", "--split", "M"}, 1, "pelnor-disk: M.2.dsk" + kKeptOfSet, {}},
+      {"--overwrite replaces the user's file", text_file("ART.po"), {"--overwrite", "ART.DAT"}, 0,
+       "ART.po: volume /ART", {"ART.po"}},
+      {"--overwrite replaces a split set's volume", [&](Scene& s) { return make_two_volume_folders(s) && (text_file("B.2.po")(s), true); },
+       {"--overwrite", "--split", "--size", "140k", "B"}, 0, "B.2.po: volume /B.2", {"B.1.po", "B.2.po"}},
+      {"--overwrite never replaces an input",
+       [](Scene& s) { return fs::create_hard_link(s.dir / "ART.NAM", s.dir / "ART.po"), true; },
+       {"--overwrite", "ART.DAT"}, 1, "pelnor-disk: ART.po: is one of the files this run reads", {}},
+      // -o names what it writes: an image, never a library's file.
+      {"-o ART.NAM, the folder ART the SOURCE", kNothing, {"-o", "ART.NAM", "ART"}, 2,
+       "pelnor-disk: -o ART.NAM: is a library's name file, not an image; an image's name ends in .po, .2mg, .hdv, "
+       ".do or .dsk\nusage: ",
+       {}},
+      {"--dos33 -o ART.DAT, the folder ART the SOURCE", kNothing, {"--dos33", "-o", "ART.DAT", "ART"}, 2,
+       "pelnor-disk: -o ART.DAT: is a library's data file, not an image; a DOS 3.3 image's name ends in .dsk, .do, "
+       ".po or .2mg\nusage: ",
+       {}},
+      {"-o a lower-case library file", kNothing, {"-o", "art.nam", "ART"}, 2,
+       "pelnor-disk: -o art.nam: is a library's name file, not an image", {}},
+      {"-o the user's text file", text_file("NOTES.txt"), {"-o", "NOTES.txt", "ART"}, 2,
+       "pelnor-disk: -o NOTES.txt: is not an image name; an image's name ends in .po, .2mg, .hdv, .do or .dsk", {}},
+      {"-o a name with no extension", kNothing, {"-o", "IMAGE", "F"}, 2, "pelnor-disk: -o IMAGE: is not an image name",
+       {}},
+  };
+  run_attacks(attacks);
+}
+
+// Every foreign file in a set's way is named, and none of the set written.
+TEST(DiskAttack, EveryForeignFileInASetsWayIsNamed) {
+  Scene scene;
+  ASSERT_TRUE(make_two_volume_folders(scene));
+  write_file(scene.dir / "B.1.po", Bytes{'o', 'n', 'e'});
+  write_file(scene.dir / "B.2.po", Bytes{'t', 'w', 'o'});
+  const auto before = snapshot_tree(scene.dir.path());
+  const ProgramRun run = run_disk(scene.dir.path(), {"--split", "--size", "140k", "B"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelnor-disk: B.1.po" + kKeptOfSet + "\npelnor-disk: B.2.po" + kKeptOfSet + "\n");
+  EXPECT_EQ(run.out, "");
+  expect_unchanged(before, snapshot_tree(scene.dir.path()), {});
+}
+
+// An image this program wrote, in any container and either disk kind, is
+// replaced by the next run under the name the program chose: the default
+// name, and a split set's first volume.
+TEST(DiskAttack, AnEarlierImageOfTheProgramsOwnIsReplacedInEveryContainer) {
+  const ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
+  const std::vector<std::string> prodos_split{"--split", "--size", "140k"};
+  const std::vector<std::string> dos33_split{"--dos33", "--only", "other", "--split"};
+  const struct {
+    std::vector<std::string> options;
+    std::string ending;
+    bool numbered;  // a split set's volume; else the default name F.ending
+  } cases[] = {
+      {{}, ".po", false},          {kDos33Other, ".dsk", false},  {prodos_split, ".po", true},
+      {prodos_split, ".2mg", true}, {prodos_split, ".hdv", true}, {prodos_split, ".do", true},
+      {prodos_split, ".dsk", true}, {dos33_split, ".dsk", true},  {dos33_split, ".do", true},
+      {dos33_split, ".po", true},   {dos33_split, ".2mg", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending + (c.numbered ? " (a split set)" : " (the default name)"));
+    const bool dos33 = c.options == kDos33Other || c.options == dos33_split;
+    Scene scene;
+    const auto run_with = [&](std::vector<std::string> extra) {
+      std::vector<std::string> args = c.options;
+      args.insert(args.end(), extra.begin(), extra.end());
+      args.push_back("F");
+      return run_disk(scene.dir.path(), args);
+    };
+    const std::string image = c.numbered ? "E.1" + c.ending : "F" + c.ending;
+    const std::vector<std::string> named = c.numbered ? std::vector<std::string>{"-o", "E" + c.ending}
+                                                       : std::vector<std::string>{};
+    std::vector<std::string> earlier{"--volume", dos33 ? "7" : "OLD"};
+    earlier.insert(earlier.end(), named.begin(), named.end());
+    ASSERT_EQ(run_with(earlier).status, 0);
+    ASSERT_EQ(run_with({"-o", "R" + c.ending}).status, 0);
+    const Bytes fresh = read_file(scene.dir / (c.numbered ? "R.1" + c.ending : "R" + c.ending));
+    ASSERT_NE(read_file(scene.dir / image), fresh) << "the earlier image differs from the new one";
+    const ProgramRun run = run_with(named);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(scene.dir / image), fresh);
+  }
+}
+
+// The name is looked at once more as the finished image goes into place: a
+// file the program did not make that took it meanwhile is kept (unless the
+// user named the image), one of its own images is replaced.
+TEST(DiskAttack, WhatTookTheNameWhileTheImageWasWrittenIsLookedAtAgain) {
+  const Bytes mine{'m', 'i', 'n', 'e'};
+  const struct {
+    const char* what;
+    Bytes there;
+    bool own_only;
+    const char* problem;  // empty: placed
+  } cases[] = {
+      {"a file of the user's, the name the program's", mine, true, "exists, not an image pelnor-disk made: kept"},
+      {"an earlier image, the name the program's", earlier_image(1, true), true, ""},
+      {"a file of the user's, the name the user's", mine, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Bytes disk(143360, 0x5A);
+    disk::StagedImage staged(dir / "ART.dsk");
+    ASSERT_EQ(staged.stage_dos33(disk, disk::Container::dos_order), "");
+    write_file(dir / "ART.dsk", c.there);
+    EXPECT_EQ(staged.place({}, c.own_only), c.problem);
+    EXPECT_EQ(read_file(dir / "ART.dsk"), *c.problem == '\0' ? disk : c.there);
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"ART.dsk"}) << "no temporary is left";
+  }
 }
 
 TEST(DiskAttack, AFolderSourceLinkIsNotPutOnTheImage) {

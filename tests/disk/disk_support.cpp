@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "disk/disk_run.hpp"
+#include "disk/dos33/boot_sector.hpp"
+#include "disk/prodos/boot_loader.hpp"
 
 #include "support/graphics.hpp"
 
@@ -15,6 +17,18 @@ void write_named_library(const std::filesystem::path& base, std::size_t count, s
   std::vector<std::string> names;
   for (std::size_t i = 0; i < count; ++i) names.push_back("G" + std::to_string(i + 1));
   write_library(base, random_library(count, seed), names);
+}
+
+Bytes earlier_image(std::uint8_t mark, bool dos33) {
+  Bytes image(2 * kBlock, 0);
+  if (dos33) {
+    const auto sector = disk::dos33::boot_sector();
+    std::copy(sector.begin(), sector.end(), image.begin());
+  } else {
+    disk::write_boot_blocks(image.data());
+  }
+  image.push_back(mark);
+  return image;
 }
 
 ProgramRun run_disk(const std::filesystem::path& dir, const std::vector<std::string>& args) {

@@ -19,6 +19,11 @@ inline constexpr std::size_t kBlock = 512;
 // A library of `count` random graphics named G1, G2, ...
 void write_named_library(const std::filesystem::path& base, std::size_t count, std::uint32_t seed);
 
+// A stand-in for an image an earlier run wrote, told apart by `mark`: the
+// boot blocks every ProDOS image of the program starts with (with `dos33`,
+// a DOS 3.3 disk's boot sector), then the one byte.
+Bytes earlier_image(std::uint8_t mark, bool dos33 = false);
+
 // Runs the built pelnor-disk in `dir`.
 ProgramRun run_disk(const std::filesystem::path& dir, const std::vector<std::string>& args);
 // The program's run in this process (paths as given, from the test's own

@@ -57,7 +57,7 @@ TEST(DiskFailure, AnImageOrSetThatCannotBeWrittenLeavesEveryEarlierFileAsItWas) 
     write_two_volume_folder(dir);
     std::vector<std::string> expected_entries{"F"};
     for (std::size_t i = 0; i < c.earlier.size(); ++i) {
-      write_file(dir / c.earlier[i], Bytes{static_cast<std::uint8_t>(i + 1)});
+      write_file(dir / c.earlier[i], earlier_image(static_cast<std::uint8_t>(i + 1)));
       expected_entries.push_back(c.earlier[i]);
     }
     std::vector<std::string> args = c.options;
@@ -74,7 +74,7 @@ TEST(DiskFailure, AnImageOrSetThatCannotBeWrittenLeavesEveryEarlierFileAsItWas) 
     EXPECT_EQ(run.out.find("volume /"), std::string::npos) << run.out;
     EXPECT_EQ(entries_of(dir.path()), expected_entries) << "no temporary is left";
     for (std::size_t i = 0; i < c.earlier.size(); ++i) {
-      EXPECT_EQ(read_file(dir / c.earlier[i]), Bytes{static_cast<std::uint8_t>(i + 1)}) << c.earlier[i];
+      EXPECT_EQ(read_file(dir / c.earlier[i]), earlier_image(static_cast<std::uint8_t>(i + 1))) << c.earlier[i];
     }
   }
 }

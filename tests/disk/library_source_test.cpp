@@ -1,6 +1,7 @@
 // A library given straight to pelnor-disk is converted in memory: the image
-// holds exactly the files pelnor writes into its folder, in the order the
-// converter makes them, and nothing but the image appears beside it.
+// holds the files pelnor writes into its folder, in the order the converter
+// makes them, and files of their own for the graphics pelnor gives none,
+// and nothing but the image appears beside it.
 #include <gtest/gtest.h>
 
 #include "support/graphics.hpp"
@@ -20,7 +21,12 @@ void write_awkward_library(const std::filesystem::path& base) {
   write_file(base.string() + ".DAT", data);
 }
 
-TEST(DiskLibrarySource, ExtractsToExactlyWhatPelnorWrites) {
+// The converter's sheets and the files of every graphic whose name is its
+// own, as pelnor writes them; graphics whose names meet (CAT twice, two
+// names alike in their first 11 characters) and a graphic without a name,
+// which pelnor leaves without files of their own, get them under numbered
+// and made names: every graphic arrives.
+TEST(DiskLibrarySource, ExtractsToWhatPelnorWritesAndEveryGraphicItDrops) {
   TempDir converted, direct;
   write_awkward_library(converted / "LIB");
   write_awkward_library(direct / "LIB");
@@ -28,9 +34,14 @@ TEST(DiskLibrarySource, ExtractsToExactlyWhatPelnorWrites) {
 
   const ProgramRun write = run_disk(direct.path(), {"-o", "LIB.po", "LIB.DAT"});
   ASSERT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.err, "") << "nothing is lost";
   EXPECT_EQ(entries_of(direct.path()), (std::vector<std::string>{"LIB.DAT", "LIB.NAM", "LIB.po"}));
   EXPECT_NE(write.out.find("LIB/1ST.PLACE -> LIB/X1ST.PLACE\n"), std::string::npos) << write.out;
   EXPECT_NE(write.out.find("LIB/1ST.PLACE.RAG -> LIB/X1ST.PLACE.RAG\n"), std::string::npos) << write.out;
+  EXPECT_NE(write.out.find("LIB.DAT: 3 graphics renamed to keep files of their own: 2 numbered and 1 without a name "
+                           "(-v lists them)\n"),
+            std::string::npos)
+      << write.out;
 
   ASSERT_EQ(run_disk(direct.path(), {"--extract", "LIB.po", "out"}).status, 0);
   std::map<std::string, Bytes> expected = tree_of(converted / "LIB");
@@ -40,26 +51,30 @@ TEST(DiskLibrarySource, ExtractsToExactlyWhatPelnorWrites) {
     node.key() = "X1ST.PLACE" + std::string(tail);
     expected.insert(std::move(node));
   }
+  // Where pelnor's later graphic took the name, the first keeps it here.
+  const std::vector<Bytes> graphics = random_library(7, 77);
+  const auto graphic_files = [&expected](const Bytes& record, const std::string& copy, const std::string& stem) {
+    if (!copy.empty()) expected[copy] = concat({record, Bytes(4, 0xFF)});
+    expected[stem + ".RAG"] = model_bitmap(record);
+    expected[stem + ".RAX"] = model_compressed(record);
+  };
+  graphic_files(graphics[0], "CAT", "CAT");
+  graphic_files(graphics[1], "CAT.2", "CAT.2");
+  graphic_files(graphics[2], "", "ABCDEFGHIJK");
+  graphic_files(graphics[3], "", "ABCDEFGHI.2");
+  graphic_files(graphics[6], "LIB.7", "LIB.7");
   EXPECT_EQ(tree_of(direct / "out" / "LIB"), expected);
 }
 
-// What the converter's rules leave off the image is said on standard error,
-// and the run still succeeds: graphics past the last set, and bitmaps that
-// several graphics name alike (the last one's files are the ones kept).
+// What the image lacks is said on standard error, and the run still
+// succeeds: graphics past the last set, with what to do. The awkward names
+// lose nothing.
 TEST(DiskLibrarySource, WhatTheImageLacksIsSaid) {
   TempDir dir;
   write_awkward_library(dir / "LIB");
   const ProgramRun awkward = run_disk(dir.path(), {"-o", "LIB.po", "LIB"});
   ASSERT_EQ(awkward.status, 0) << awkward.err;
-  EXPECT_NE(awkward.err.find("pelnor-disk: LIB: CAT.RAG holds graphic 2 only (graphic 1's name shares its first 11 "
-                             "characters)"),
-            std::string::npos)
-      << awkward.err;
-  EXPECT_NE(awkward.err.find("pelnor-disk: LIB: ABCDEFGHIJK.RAG holds graphic 4 only (graphic 3's name shares its "
-                             "first 11 characters)"),
-            std::string::npos)
-      << awkward.err;
-  EXPECT_EQ(awkward.err.find("past the last set"), std::string::npos) << awkward.err;
+  EXPECT_EQ(awkward.err, "");
 
   struct Case {
     std::size_t graphics;
@@ -68,11 +83,11 @@ TEST(DiskLibrarySource, WhatTheImageLacksIsSaid) {
   };
   const std::vector<Case> cases = {
       {291, {}, ""},
-      {292, {}, "pelnor-disk: BIG: graphic 292 is past the last set (SET.9) and not on the image\n"},
+      {292, {}, "pelnor-disk: BIG: graphic 292 is past the last set (SET.9) and not on the image; pelnor-make --split "
+                "-o PART BIG.DAT makes libraries of 291 graphics each\n"},
       {300, {"PIC NUMBER 1", "PIC NUMBER 2", "cat & dog", "PIC NUMBER 3"},
-       "pelnor-disk: BIG: graphics 292-300 are past the last set (SET.9) and not on the image\n"
-       "pelnor-disk: BIG: PIC.NUMBER..RAG holds graphic 4 only (the names of graphics 1 and 2 share its first 11 "
-       "characters)\n"},
+       "pelnor-disk: BIG: graphics 292-300 are past the last set (SET.9) and not on the image; pelnor-make --split "
+       "-o PART BIG.DAT makes libraries of 291 graphics each\n"},
   };
   for (const Case& c : cases) {
     TempDir big;
@@ -144,10 +159,14 @@ TEST(DiskLibrarySource, FilesKeepTheConvertersOrder) {
   const ReadBack back = read_back(dir / "ART.po");
   std::vector<std::string> paths;
   for (const auto& entry : back.catalog.entries) paths.push_back(entry.path);
-  // The sheet is made with its set's first graphic, each named graphic's files with it; SET.B at graphic 10.
-  const std::vector<std::string> expected{"/ART",         "/ART/SET.A",   "/ART/CAT", "/ART/CAT.RAG",
-                                          "/ART/CAT.RAX", "/ART/DOG",     "/ART/DOG.RAG", "/ART/DOG.RAX",
-                                          "/ART/SET.B"};
+  // Each set's sheet, then each graphic's files with it; SET.B at graphic
+  // 10. Graphics 3 to 10 have no name: they are named for the library.
+  std::vector<std::string> expected{"/ART", "/ART/SET.A"};
+  for (int graphic = 1; graphic <= 10; ++graphic) {
+    if (graphic == 10) expected.push_back("/ART/SET.B");
+    const std::string name = graphic == 1 ? "CAT" : graphic == 2 ? "DOG" : "ART." + std::to_string(graphic);
+    for (const char* tail : {"", ".RAG", ".RAX"}) expected.push_back("/ART/" + name + tail);
+  }
   EXPECT_EQ(paths, expected);
 }
 

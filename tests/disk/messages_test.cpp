@@ -192,14 +192,15 @@ TEST(DiskMessages, QuietSaysNothingButErrors) {
   EXPECT_EQ(failing.err, "pelnor-disk: nosuch: no such folder\n");
 }
 
-// -v adds a line for every file and takes none away.
+// -v adds a line for every file and takes none away. A sheet (SET.A)
+// comes first, with its set; the other files by name.
 TEST(DiskMessages, VerboseNamesEveryFileAndKeepsTheRest) {
   TempDir dir;
   folder_of(dir / "ART", {{"SET.A", 8192}, {"ONE", 0}, {"TWO", 513}});
   const ProgramRun normal = run_disk(dir.path(), {"-o", "N.po", "ART"});
   const ProgramRun verbose = run_disk(dir.path(), {"-v", "-o", "V.po", "ART"});
   ASSERT_EQ(verbose.status, 0) << verbose.err;
-  EXPECT_EQ(verbose.out, "/ART/ART: 3 files\n/ART/ART/ONE: 1 block\n/ART/ART/SET.A: 17 blocks\n"
+  EXPECT_EQ(verbose.out, "/ART/ART: 3 files\n/ART/ART/SET.A: 17 blocks\n/ART/ART/ONE: 1 block\n"
                          "/ART/ART/TWO: 3 blocks\nV.po: volume /ART, 140K (280 blocks), 29 used, 251 free\n");
   EXPECT_EQ(normal.out, "/ART/ART: 3 files\nN.po: volume /ART, 140K (280 blocks), 29 used, 251 free\n");
   for (const char* mode : {"--list", "--check"}) {

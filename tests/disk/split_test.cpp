@@ -71,8 +71,8 @@ TEST(DiskSplit, AVolumeThatCannotGoInPlaceIsRefusedBeforeAnyIsWritten) {
 TEST(DiskSplit, ARenameThatFailsHalfWayKeepsEveryFileNotYetReplaced) {
   TempDir dir;
   write_two_volume_folder(dir);
-  write_file(dir / "F.1.po", Bytes{1});  // an earlier run's set
-  write_file(dir / "F.2.po", Bytes{2});
+  write_file(dir / "F.1.po", earlier_image(1));  // an earlier run's set
+  write_file(dir / "F.2.po", earlier_image(2));
   fail_renames_onto("F.2.po");
   const ProgramRun run = run_disk_here({"--split", "--size", "140k", (dir / "F").string()});
   fail_renames_onto("");
@@ -86,7 +86,7 @@ TEST(DiskSplit, ARenameThatFailsHalfWayKeepsEveryFileNotYetReplaced) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "F.1.po", "F.2.po"})) << "no temporary is left";
-  EXPECT_EQ(read_file(dir / "F.2.po"), Bytes{2}) << "the earlier run's second volume is as it was";
+  EXPECT_EQ(read_file(dir / "F.2.po"), earlier_image(2)) << "the earlier run's second volume is as it was";
   const std::map<std::string, Bytes> landed{{"/F/A", Bytes(100 * kBlock, 'A')}, {"/F/B", Bytes(100 * kBlock, 'B')}};
   EXPECT_EQ(catalog_files(read_back(dir / "F.1.po")), landed);
 }

@@ -316,23 +316,23 @@ std::vector<FailingRun> failing_runs() {
        .graphics = 20,
        .out = directory_line("LIB") + "Unable to write SET.B.\n" + closing(1, 3),
        .left = outputs(9, all)},
-      // A full disk at a picture file ends the run as at the end of the
-      // library: set A holds graphics 1 and 2.
+      // A full disk at a picture file ends the run, and set A's sheet, cut
+      // short, is not written: an older SET.A would stay as it was.
       {.name = "FullDiskAtPictureCopy",
        .obstacle = Obstacle::full_disk,
        .at = "LIB/TWO",
-       .out = directory_line("LIB") + "Unable to write TWO.\n" + closing(1, 1),
-       .left = outputs(2, one)},
+       .out = directory_line("LIB") + "Unable to write TWO.\n" + closing(0, 1),
+       .left = outputs(0, one)},
       {.name = "FullDiskAtBitmap",
        .obstacle = Obstacle::full_disk,
        .at = "LIB/TWO.RAG",
-       .out = directory_line("LIB") + "Unable to write TWO.RAG.\n" + closing(1, 2),
-       .left = outputs(2, with(one, {"TWO"}))},
+       .out = directory_line("LIB") + "Unable to write TWO.RAG.\n" + closing(0, 2),
+       .left = outputs(0, with(one, {"TWO"}))},
       {.name = "FullDiskAtCodedFile",
        .obstacle = Obstacle::full_disk,
        .at = "LIB/TWO.RAX",
-       .out = directory_line("LIB") + "Unable to write TWO.RAX.\n" + closing(1, 2),
-       .left = outputs(2, with(one, {"TWO", "TWO.RAG"}))},
+       .out = directory_line("LIB") + "Unable to write TWO.RAX.\n" + closing(0, 2),
+       .left = outputs(0, with(one, {"TWO", "TWO.RAG"}))},
   };
 }
 

@@ -61,6 +61,97 @@ TEST_F(LibraryFolderTest, DotDotNamesTheCurrentFolderAndIsRefused) {
   expect_refused(run_pelnor(tmp_.path(), {".."}), ".", tmp_.path(), before);
 }
 
+// Every name or link that leads to the library's folder or to a folder
+// above it, however far up: the run is refused before anything is written,
+// and the user's files there (a sheet, pictures named like the library's
+// graphics, a MAKEFILE) keep every byte. "{R}" stands for the scratch
+// folder's absolute path.
+TEST(LibraryFolderAboveTest, FoldersHoldingTheLibraryAreRefusedByAnyName) {
+  struct Case {
+    const char* what;
+    const char* library;    // the library's files without ".DAT" and ".NAM", from the scratch folder
+    const char* link;       // a folder link made first, from the scratch folder, or null
+    const char* target;     // what the link leads to
+    const char* run_in;     // the folder the run starts in, from the scratch folder
+    const char* argument;
+    const char* base;       // the directory the refusal names
+  };
+  const Case cases[] = {
+      {"the parent, as .. of the library ...DAT, run in its folder", "LIBS/..", nullptr, nullptr, "LIBS",
+       "...DAT", ".."},
+      {"the parent, named by the library's .NAM", "LIBS/..", nullptr, nullptr, "LIBS", "...NAM", ".."},
+      {"the parent, as LIBS/..", "LIBS/..", nullptr, nullptr, ".", "LIBS/...DAT", "LIBS/.."},
+      {"the parent of a deeper folder, as A/B/..", "A/B/..", nullptr, nullptr, ".", "A/B/...DAT", "A/B/.."},
+      {"the parent, by its absolute path", "LIBS/..", nullptr, nullptr, ".", "{R}/LIBS/...DAT", "{R}/LIBS/.."},
+      {"the library's own folder, as LIBS/.", "LIBS/.", nullptr, nullptr, ".", "LIBS/..DAT", "LIBS/."},
+      {"the library's own folder, as ./", "LIBS/", nullptr, nullptr, "LIBS", "./.DAT", "./"},
+      {"the parent, by a link", "LIBS/ART", "LIBS/ART", "..", ".", "LIBS/ART", "LIBS/ART"},
+      {"two folders up, by a link", "A/B/ART", "A/B/ART", "../..", ".", "A/B/ART", "A/B/ART"},
+      {"the parent, by a link to its absolute path", "LIBS/ART", "LIBS/ART", "{R}", ".", "LIBS/ART",
+       "LIBS/ART"},
+      // The folder above the library on the disk, not the one above the
+      // link's name: ELSE/LINKED/.. is the scratch folder, not ELSE.
+      {"the parent on the disk, through a link to the library's folder", "LIBS/..", "ELSE/LINKED", "../LIBS",
+       ".", "ELSE/LINKED/...DAT", "ELSE/LINKED/.."},
+  };
+  for (const Case& c : cases) {
+#ifdef _WIN32
+    if (c.link != nullptr) continue;  // symbolic links need privileges on Windows
+#endif
+    TempDir tmp;
+    const std::string root = tmp.path().string();
+    const auto filled = [&](std::string text) {
+      for (std::size_t at; (at = text.find("{R}")) != std::string::npos;) text.replace(at, 3, root);
+      return text;
+    };
+    const std::string library = root + "/" + c.library;
+    const fs::path folder_of_library = fs::path(library + "DAT").parent_path();
+    fs::create_directories(folder_of_library);
+    // The user's own files in every folder from the scratch folder down to
+    // the library's: each has the name of a file the run would write.
+    for (fs::path folder = folder_of_library;; folder = folder.parent_path()) {
+      write_file(folder / "SET.A", Bytes(100, 0x5A));
+      write_file(folder / "CIRCLE", Bytes{'m', 'i', 'n', 'e'});
+      write_file(folder / "MAKEFILE", Bytes{'a', 'l', 'l', ':', '\n'});
+      if (folder == tmp.path()) break;
+    }
+    write_file(library + ".DAT", concat(random_library(12, 5)));
+    write_file(library + ".NAM", name_file({"circle", "makefile", "set a"}));
+    if (c.link != nullptr) {
+      fs::create_directories((tmp / c.link).parent_path());
+      fs::create_directory_symlink(filled(c.target), tmp / c.link);
+    }
+    const auto before = snapshot_tree(tmp.path());
+    const ProgramRun r = run_pelnor(tmp / c.run_in, {filled(c.argument)});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, banner() + "Unable to enter directory " + filled(c.base) + ".\n") << c.what;
+    EXPECT_TRUE(snapshot_tree(tmp.path()) == before) << c.what << ": a file was made or changed";
+  }
+}
+
+// Dots are a name like any other when they are not "." or "..": the
+// library "....DAT" is converted into the folder "..." beside it. Windows
+// drops the trailing dots of a name, so there "..." is the library's own
+// folder, and refused.
+TEST(LibraryFolderAboveTest, AFolderNamedByThreeDotsIsUsedWhereItIsAFolder) {
+  TempDir tmp;
+  const std::vector<Bytes> graphics = random_library(2, 6);
+  write_file(tmp / "....DAT", concat(graphics));
+#ifdef _WIN32
+  const auto before = snapshot_tree(tmp.path());
+#endif
+  const ProgramRun r = run_pelnor(tmp.path(), {"....DAT"});
+#ifdef _WIN32
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, banner() + "Unable to enter directory ....\n");
+  EXPECT_TRUE(snapshot_tree(tmp.path()) == before);
+#else
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, banner() + directory_line("...") + closing(1));
+  EXPECT_EQ(read_tree(tmp / "..."), model_sheets(graphics));
+#endif
+}
+
 TEST_F(LibraryFolderTest, BaseNameThatLinksBackToTheLibrarysFolderIsRefused) {
 #ifdef _WIN32
   GTEST_SKIP() << "symbolic links need privileges on Windows";

@@ -131,13 +131,26 @@ TEST_F(MemoryConversionTest, PrintsTheProgramsLinesToAConsoleWhenGivenOne) {
   }
 }
 
+// The library's own folder and every folder above it, by any name or link.
 TEST_F(MemoryConversionTest, RefusesTheBaseNamesARunOnDiskRefuses) {
   fs::create_directory(tmp_ / "LIBS");
   write_file(tmp_ / "LIBS" / ".DAT", concat(random_library(3, 1)));
   write_file(tmp_ / "..DAT", concat(random_library(3, 1)));
+  write_file(tmp_ / "LIBS" / "...DAT", concat(random_library(3, 1)));
+  write_file(tmp_ / "LIBS" / "UP.DAT", concat(random_library(3, 1)));
   struct Case { std::string argument; std::string base; };
   const std::string libs = (tmp_ / "LIBS").string() + "/";
-  const Case cases[] = {{libs + ".DAT", libs}, {libs, libs}, {(tmp_ / "..").string(), (tmp_ / ".").string()}};
+  std::vector<Case> cases = {{libs + ".DAT", libs},
+                             {libs, libs},
+                             {(tmp_ / "..").string(), (tmp_ / ".").string()},
+                             {libs + "...DAT", libs + ".."},
+                             {libs + "UP", libs + "UP"}};
+#ifdef _WIN32
+  cases.pop_back();  // symbolic links need privileges on Windows
+#else
+  fs::create_directory_symlink("..", tmp_ / "LIBS" / "UP");  // LIBS/UP is the folder above LIBS
+#endif
+  const auto before = snapshot_tree(tmp_.path());
   for (const Case& c : cases) {
     MemoryFolder folder;
     const MemoryConversion conversion = convert_into_memory(c.argument, folder);
@@ -145,6 +158,7 @@ TEST_F(MemoryConversionTest, RefusesTheBaseNamesARunOnDiskRefuses) {
     EXPECT_EQ(conversion.failures, "Unable to enter directory " + c.base + ".\n") << c.argument;
     EXPECT_TRUE(folder.files.empty()) << c.argument;
   }
+  EXPECT_TRUE(snapshot_tree(tmp_.path()) == before);
 }
 
 }  // namespace

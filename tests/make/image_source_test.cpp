@@ -79,7 +79,8 @@ TEST(MakeImageRoundTrip, AFullLibraryComesBackFromAProdosImageByteForByte) {
     for (std::size_t k = 0; k < library.graphics.size(); ++k) {
       if (std::count(library.graphics.begin(), library.graphics.end(), library.graphics[k]) > 1) continue;
       const std::string picture_name = model_picture_name(name_record(library.names[k]));
-      EXPECT_EQ(name_at(back, k), picture_name) << k;
+      // A graphic without a name has the one the image gave it (ART.k).
+      EXPECT_EQ(name_at(back, k), picture_name.empty() ? "ART." + std::to_string(k + 1) : picture_name) << k;
       if (!library.names[k].empty() && picture_name == library.names[k]) {
         EXPECT_EQ(name_at(back, k), library.names[k]);
         ++unchanged;
@@ -99,8 +100,9 @@ TEST(MakeImageRoundTrip, AFullLibraryComesBackFromThreeDos33DisksByteForByte) {
   ASSERT_EQ(disk.status, 0) << disk.err;
   const ProgramRun run = run_make(dir.path(), {"-o", "BACK", "ART.1.dsk", "ART.2.dsk", "ART.3.dsk"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "ART.1.dsk: DOS 3.3 disk, volume 254, 105 graphics: 105 clip-art files\n")) << run.out;
-  EXPECT_TRUE(contains(run.out, "ART.3.dsk: DOS 3.3 disk, volume 254, 81 graphics: 81 clip-art files\n")) << run.out;
+  // Whole sets a disk: eleven sets of nine, then eleven with X and Y of six, then ten.
+  EXPECT_TRUE(contains(run.out, "ART.1.dsk: DOS 3.3 disk, volume 254, 99 graphics: 99 clip-art files\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "ART.3.dsk: DOS 3.3 disk, volume 254, 90 graphics: 90 clip-art files\n")) << run.out;
   EXPECT_EQ(read_file(dir / "BACK.DAT"), read_file(dir / "ART.DAT"));
   // Each graphic comes back under its own picture name, equal graphics too.
   std::vector<Bytes> names;
@@ -174,15 +176,16 @@ TEST(MakeImage, ADos33DiskOfSheetsAndCopiesIsReadAsAConvertedFolder) {
     graphics.push_back(random_record(k + 40));
     names.push_back("PIC" + std::to_string(k));
   }
-  names[4].clear();  // no copy: named by nothing, still back from its sheet
+  names[4].clear();  // no name: its copy is named for the library and its number
   write_library(dir / "ART", graphics, names);
   const ProgramRun disk = run_disk(dir.path(), {"--dos33", "--only", "sheets,copies", "-o", "ART.po", "ART"});
   ASSERT_EQ(disk.status, 0) << disk.err;  // a DOS 3.3 disk kept in ProDOS order
   const ProgramRun run = run_make(dir.path(), {"-o", "BACK", "ART.po"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(contains(run.out, "ART.po: DOS 3.3 disk, volume 254, 12 graphics: a folder pelnor wrote, 2 sheets, 12 "
-                                "graphics (11 named from picture copies)\n")) << run.out;
+                                "graphics (12 named from picture copies)\n")) << run.out;
   EXPECT_EQ(read_file(dir / "BACK.DAT"), concat(graphics));
+  names[4] = "ART.5";
   std::vector<Bytes> records;
   for (const std::string& name : names) records.push_back(name_record(name));
   EXPECT_EQ(read_file(dir / "BACK.NAM"), concat(records));

@@ -5,7 +5,10 @@
 #include <stb_image_write.h>
 
 #include <bit>
+#include <cstdio>
+#include <utility>
 
+#include "make/make_run.hpp"
 #include "support/graphics.hpp"
 
 namespace pelnor::testing {
@@ -26,6 +29,21 @@ void set_ink(Bytes& record, int x, int y) {
 
 ProgramRun run_make(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   return run_program(PELNOR_MAKE_EXE, dir, args);
+}
+
+ProgramRun run_make_here(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"pelnor-make"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ProgramRun run;
+  run.status = make::run_make(static_cast<int>(argv.size()), argv.data(), out, err);
+  for (auto [file, text] : {std::pair{out, &run.out}, std::pair{err, &run.err}}) {
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) *text += static_cast<char>(c);
+    std::fclose(file);
+  }
+  return run;
 }
 
 TestPicture grey_picture(int width, int height, std::uint8_t level) {

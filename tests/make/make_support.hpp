@@ -12,6 +12,10 @@
 namespace pelnor::testing {
 
 ProgramRun run_make(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// The program's run in this process (paths as given, from the test's own
+// folder), so that the host layer can be made to fail a rename as no file
+// system can be made to on demand (fail_renames_onto).
+ProgramRun run_make_here(const std::vector<std::string>& args);
 
 // A picture: `channels` bytes a pixel, rows top first.
 struct TestPicture {

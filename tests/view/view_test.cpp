@@ -288,7 +288,8 @@ TEST_F(ViewTest, LibrariesAndFoldersAreNamedAsTheOtherProgramsTakeThem) {
   write_file(tmp_ / "ART" / "SET.A", Bytes(8192, 0x81));
   write_file(tmp_ / "ART" / "CIRCLE", Bytes(576, 0xFF));
   write_file(tmp_ / "ART" / "NOTES", Bytes(10, 0));
-  write_file(tmp_ / "ART" / "SET.A.png", Bytes(10, 0));  // an earlier run's picture
+  write_file(tmp_ / "ART" / "SET.A.png", Bytes(10, 0));
+  ASSERT_EQ(run_view(tmp_.path(), {"--overwrite", "ART/SET.A"}).status, 0);  // an earlier run's picture
   fs::create_directory(tmp_ / "ART" / "SUB");
   const ProgramRun r = run_view(tmp_.path(), {"-v", "ART"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -331,7 +332,7 @@ TEST_F(ViewTest, MissingOutputDirectoryIsReportedOnceAndNothingRendered) {
 }
 
 TEST_F(ViewTest, HelpVersionAndWrongCommandLines) {
-  const std::string usage_start = "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] FILE...\n";
+  const std::string usage_start = "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] [--overwrite] FILE...\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -402,14 +403,14 @@ TEST_F(ViewTest, DocumentationPicturesAreWhatTheViewerMakesOfTheSample) {
 // A picture whose rename fails (as on a full disk) leaves the picture of an
 // earlier run as it was and no temporary file; the next write replaces it.
 TEST_F(ViewTest, AFailedRenameLeavesTheEarlierPictureAndNoTemporary) {
-  const Bytes earlier(5000, 0xEE);
-  write_file(tmp_ / "P.png", earlier);
   view::Picture picture(7, 3, view::kGrey);
-  picture.at(2, 1) = view::kBlack;
-  picture.at(6, 2) = view::kWhite;
   HostFolder folder;
   ASSERT_TRUE(open_folder(tmp_.path().string(), folder));
   std::string error;
+  ASSERT_TRUE(view::write_png(folder, "P.png", picture, {}, error)) << error;
+  const Bytes earlier = read_file(tmp_ / "P.png");
+  picture.at(2, 1) = view::kBlack;
+  picture.at(6, 2) = view::kWhite;
   fail_renames_onto("P.png");
   const bool failed_write = view::write_png(folder, "P.png", picture, {}, error);
   fail_renames_onto("");
@@ -517,6 +518,93 @@ struct Made {
   std::string picture;  // what the run writes of it
 };
 
+const std::string kKept =
+    ": exists, not a picture pelnor-view made: kept (-o DIR writes elsewhere, --overwrite replaces it)\n";
+
+// The start of a JPEG file as a camera writes one, and its end: a user's
+// photo under a picture's name.
+const Bytes kJpeg{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00, 0x01, 0x01, 0x00,
+                  0x00, 0x48, 0x00, 0x48, 0x00, 0x00, 0xFF, 0xDB, 0x00, 0x03, 0x00, 0xFF, 0xD9};
+
+// The PNG pelnor-view makes of `input` (in the scratch folder `dir`) at
+// `scale`, made in a folder of its own.
+Bytes own_picture(const fs::path& dir, const std::string& input, int scale) {
+  TempDir other;
+  fs::copy_file(dir / input, other / input);
+  EXPECT_EQ(run_view(other.path(), {"--scale", std::to_string(scale), input}).status, 0);
+  return read_file(other / (input + ".png"));
+}
+
+// The chunks of a PNG file: type and data, each CRC checked here (bit by
+// bit, as the PNG format defines it); empty when the file is not one.
+struct Chunk {
+  std::string type;
+  Bytes data;
+};
+std::vector<Chunk> png_chunks(const Bytes& png) {
+  const Bytes signature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 8 || !std::equal(signature.begin(), signature.end(), png.begin())) return {};
+  const auto big = [&png](std::size_t at) {
+    return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 | png[at + 3];
+  };
+  std::vector<Chunk> chunks;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = big(at);
+    if (at + 12 + length > png.size()) return {};
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (std::size_t i = at + 4; i < at + 8 + length; ++i) {
+      crc ^= png[i];
+      for (int bit = 0; bit < 8; ++bit) crc = crc & 1U ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+    }
+    if ((crc ^ 0xFFFFFFFFU) != big(at + 8 + length)) return {};
+    chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
+                      Bytes(png.begin() + at + 8, png.begin() + at + 8 + length)});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+// The same PNG without its tEXt chunks: as another program writes it.
+Bytes without_mark(const Bytes& png) {
+  Bytes out(png.begin(), png.begin() + 33);  // the signature and IHDR
+  for (std::size_t at = 33; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                               std::size_t{png[at + 2]} << 8 | png[at + 3];
+    if (std::string(png.begin() + at + 4, png.begin() + at + 8) != "tEXt") {
+      out.insert(out.end(), png.begin() + at, png.begin() + at + 12 + length);
+    }
+    at += 12 + length;
+  }
+  return out;
+}
+
+// Every picture says what made it: a tEXt chunk "Software" = "pelnor-view"
+// right after IHDR, its CRC right, which readers pass over (the pixels read
+// back the same); without it the file is a PNG all the same.
+TEST_F(ViewTest, EveryPictureIsMarkedAsPelnorViews) {
+  write_file(tmp_ / "SET.A", Bytes(8192, 0x83));
+  write_file(tmp_ / "L.DAT", concat(random_library(3, 9)));
+  for (const char* input : {"SET.A", "L.DAT"}) {
+    SCOPED_TRACE(input);
+    const Bytes png = own_picture(tmp_.path(), input, 1);
+    const std::vector<Chunk> chunks = png_chunks(png);
+    ASSERT_GE(chunks.size(), 4U) << "not a whole PNG, or a CRC is wrong";
+    EXPECT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(chunks[1].type, "tEXt");
+    const std::string text = "Software" + std::string(1, '\0') + "pelnor-view";
+    EXPECT_EQ(chunks[1].data, Bytes(text.begin(), text.end()));
+    EXPECT_EQ(chunks[2].type, "IDAT");
+    EXPECT_EQ(chunks.back().type, "IEND");
+    write_file(tmp_ / "plain.png", without_mark(png));
+    write_file(tmp_ / "marked.png", png);
+    EXPECT_EQ(png_chunks(read_file(tmp_ / "plain.png")).size(), chunks.size() - 1);
+    const GreyImage marked = read_png((tmp_ / "marked.png").string());
+    const GreyImage plain = read_png((tmp_ / "plain.png").string());
+    ASSERT_TRUE(marked.ok && plain.ok);
+    EXPECT_EQ(marked.pixels, plain.pixels);
+  }
+}
+
 struct ViewAttack {
   const char* name;
   std::function<std::string(const fs::path&)> plant;  // "" or why it cannot be staged
@@ -588,10 +676,11 @@ std::vector<ViewAttack> view_attacks() {
       {"OutputIsALinkToNothing", [](const fs::path& dir) { return make_symlink("PLANTED", dir / "SET.A.png"); },
        {"SET.A", "SET.B"}, 1, "pelnor-view: SET.A.png: cannot write: is a symbolic link\n",
        {{"SET.B", "SET.B.png"}}},
-      // The picture takes the name; the bystander keeps its bytes under its own.
+      // Told to replace it, the picture takes the name; the bystander keeps
+      // its bytes under its own.
       {"OutputIsAHardLinkToABystander",
-       [](const fs::path& dir) { return make_hard_link(dir / "KEEP", dir / "SET.A.png"); }, {"SET.A"}, 0, "",
-       {{"SET.A", "SET.A.png"}}},
+       [](const fs::path& dir) { return make_hard_link(dir / "KEEP", dir / "SET.A.png"); }, {"--overwrite", "SET.A"},
+       0, "", {{"SET.A", "SET.A.png"}}},
       {"OutputIsAFifo", fifo_at("SET.A.png"), {"SET.A", "SET.B"}, 1,
        "pelnor-view: SET.A.png: cannot write: is a FIFO\n", {{"SET.B", "SET.B.png"}}},
       {"OutputIsAFolder",
@@ -612,20 +701,65 @@ std::vector<ViewAttack> view_attacks() {
 #endif
        },
        {kDevice, "SET.B"}, 1, "pelnor-view: " + kDevice + ": is a device\n", {{"SET.B", "SET.B.png"}}},
-      // Drawn without labels, as with no name file at all.
+      // A name file that cannot be read: not drawn without its names, which
+      // could stand in for (and replace) the picture the user means to have.
       {"NameFileIsAFifo",
        [](const fs::path& dir) {
          fs::remove(dir / "L.NAM");
          return make_fifo(dir / "L.NAM");
        },
-       {"L.DAT"}, 0, "", {{"L.DAT", "L.DAT.png"}}, "L.DAT: graphics not named: L.NAM is a FIFO\n"},
+       {"L.DAT", "SET.B"}, 1, "pelnor-view: L.DAT: L.NAM is a FIFO: nothing drawn\n", {{"SET.B", "SET.B.png"}}},
       // Longer than the new picture: what is there afterwards is that picture alone.
       {"EarlierPictureIsReplacedWhole",
        [](const fs::path& dir) {
-         write_file(dir / "SET.A.png", Bytes(100000, 0xEE));
+         write_file(dir / "SET.A.png", own_picture(dir, "SET.B", 8));
          return "";
        },
        {"SET.A"}, 0, "", {{"SET.A", "SET.A.png"}}},
+      // A .png this program did not make is the user's: kept, said, status
+      // 1; the call's other pictures are still made.
+      {"UsersJpegNamedLikeAPicture",
+       [](const fs::path& dir) {
+         write_file(dir / "G.png", kJpeg);
+         return "";
+       },
+       {"G", "SET.A"}, 1, "pelnor-view: G.png" + kKept, {{"SET.A", "SET.A.png"}}},
+      {"UsersJpegInARenderedFolder",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "P");
+         fs::copy_file(dir / "SET.A", dir / "P" / "SET.A");
+         fs::copy_file(dir / "G", dir / "P" / "CIRCLE");
+         write_file(dir / "P" / "CIRCLE.png", kJpeg);
+         return "";
+       },
+       {"P"}, 1, "pelnor-view: P/CIRCLE.png" + kKept, {{"P/SET.A", "P/SET.A.png"}}},
+      {"AnotherProgramsPng",
+       [](const fs::path& dir) {
+         write_file(dir / "SET.A.png", without_mark(own_picture(dir, "SET.A", 1)));
+         return "";
+       },
+       {"SET.A", "SET.B"}, 1, "pelnor-view: SET.A.png" + kKept, {{"SET.B", "SET.B.png"}}},
+      {"APngWithTheMarkOfAnotherProgram",
+       [](const fs::path& dir) {
+         Bytes png = own_picture(dir, "SET.A", 2);
+         png[33 + 8 + 9] = 'P';  // "Pelnor-view": another text, the CRC no longer matching either
+         write_file(dir / "SET.A.png", png);
+         return "";
+       },
+       {"SET.A"}, 1, "pelnor-view: SET.A.png" + kKept, {}},
+      {"UsersFileInTheOutputFolder",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         write_file(dir / "out" / "SET.A.png", kJpeg);
+         return "";
+       },
+       {"-o", "out", "SET.A", "SET.B"}, 1, "pelnor-view: out/SET.A.png" + kKept, {{"SET.B", "out/SET.B.png"}}},
+      {"OverwriteReplacesTheUsersFile",
+       [](const fs::path& dir) {
+         write_file(dir / "G.png", kJpeg);
+         return "";
+       },
+       {"--overwrite", "G"}, 0, "", {{"G", "G.png"}}},
   };
 }
 

@@ -61,14 +61,7 @@ async function downloaded(name) {
   throw new Error(name + ' was never downloaded');
 }
 
-// A ZIP's files, read by Python's zipfile (not by the library that wrote it).
-function unzip(bytes) {
-  const dir = s.scratch();
-  fs.writeFileSync(path.join(dir, 'in.zip'), bytes);
-  s.execFileSync('python3', ['-c', 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])',
-    path.join(dir, 'in.zip'), path.join(dir, 'out')]);
-  return s.readTree(path.join(dir, 'out'));
-}
+const unzip = s.unzip;
 
 function assertSameTree(actual, expected) {
   assert.deepEqual([...actual.keys()].sort(), [...expected.keys()].sort());
@@ -292,6 +285,69 @@ test('damaged input gets the programs\' message, and the page goes on working', 
   await choose(page, native.files);
   await page.waitForFunction(() => document.getElementById('console').textContent.includes('SAMPLE'));
   assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  await page.close();
+});
+
+// A library named ...DAT, chosen from its folder beside the user's own
+// files: pelnor's output directory would be "..". The page says pelnor's
+// refusal and offers nothing to download, so no ZIP holds "../" names.
+test('a library named ...DAT: refused in pelnor\'s words, nothing offered', async () => {
+  const dir = s.scratch();
+  const libs = path.join(dir, 'LIBS');
+  fs.mkdirSync(libs);
+  const library = s.randomLibrary(8, 12, 12);
+  s.writeLibrary(libs, library, '...DAT', '...NAM');
+  fs.writeFileSync(path.join(dir, 'SET.A'), Buffer.alloc(8192, 0x2a));
+  fs.writeFileSync(path.join(dir, 'CIRCLE'), 'my own circle');
+  const before = s.readTree(dir);
+  const native = s.run('pelnor', ['...DAT'], libs);
+  assert.equal(native.status, 1);
+  const page = await openPage();
+  await choose(page, [path.join(libs, '...DAT'), path.join(libs, '...NAM')]);
+  await page.waitForFunction(() => !document.getElementById('library').hidden);
+  assert.equal(await page.$eval('#console', (e) => e.textContent), native.out);
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), 'Unable to enter directory ...');
+  const hidden = await page.$$eval('#zip, #po, #twomg, #dsk', (buttons) => buttons.map((b) => b.hidden));
+  assert.deepEqual(hidden, [true, true, true, true]);
+  assert.equal(await page.$eval('#state', (e) => e.textContent), '0 files converted from ...DAT.');
+  assert.deepEqual(fs.readdirSync(downloads), []);
+  const after = s.readTree(dir);
+  assert.deepEqual([...after.keys()].sort(), [...before.keys()].sort());
+  for (const [name, bytes] of before) assert.ok(s.sameBytes(after.get(name), bytes), name);
+  fs.rmSync(dir, { recursive: true });
+  await page.close();
+});
+
+// A DOS 3.3 disk whose files are named like the properties of every
+// JavaScript object: every file is read, drawn and put into the ZIP, and the
+// disk chosen again (the stage cleared and extracted afresh) gives them all
+// again, with no "exists, kept".
+test('a DOS 3.3 disk of files named __proto__, constructor, toString: all of them in the ZIP, every time', async () => {
+  const native = nativeLibrary(sample);
+  const image = s.renameDos33Files(fs.readFileSync(path.join(native.dir, 'SAMPLE.dsk')),
+    ['__proto__', 'constructor', 'toString', 'hasOwnProperty']);
+  fs.writeFileSync(path.join(native.dir, 'PROTO.dsk'), image);
+  assert.equal(s.run('pelnor-disk', ['--extract', 'PROTO.dsk', 'OUT'], native.dir).status, 0);
+  const tree = s.readTree(path.join(native.dir, 'OUT'));
+  assert.equal(tree.size, 14);
+  const page = await openPage();
+  for (let round = 1; round <= 2; ++round) {
+    await page.evaluate(() => { document.getElementById('state').textContent = ''; });
+    // Chosen, then dropped (the same file chosen again fires no change).
+    if (round === 1) await choose(page, [path.join(native.dir, 'PROTO.dsk')]);
+    else await drop(page, 'PROTO.dsk', image);
+    await page.waitForFunction(() => document.getElementById('state').textContent.startsWith('PROTO.dsk:'));
+    assert.equal(await page.$eval('#state', (e) => e.textContent), 'PROTO.dsk: 14 entries, 14 files read.', 'round ' + round);
+    assert.equal(await page.$eval('#messages', (e) => e.textContent), '', 'round ' + round);
+    const drawn = await page.$$eval('#gallery figcaption', (f) => f.map((c) => c.textContent));
+    for (const name of ['__proto__', 'constructor', 'toString', 'hasOwnProperty']) {
+      assert.ok(drawn.includes(name + ' (picture copy)'), name + ' is drawn, round ' + round);
+    }
+    const zipName = 'PROTO.zip';
+    fs.rmSync(path.join(downloads, zipName), { force: true });
+    await page.click('#files-zip');
+    assertSameTree(unzip(await downloaded(zipName)), tree);
+  }
   await page.close();
 });
 

@@ -1,6 +1,8 @@
 // The page's module under Node gives exactly what the native programs give
 // for the same input and time: pelnor's files and words, pelnor-view's
-// pixels, pelnor-disk's images, catalogs, checks and extracted files.
+// pixels, pelnor-disk's images, catalogs, checks and extracted files; and
+// the page's ZIP writer takes every file name the module gives, and refuses
+// the names that lead outside a folder.
 // Run: node --no-experimental-fetch --test web/test/module.test.js
 // (after scripts/build-web and a native build in build/).
 'use strict';
@@ -11,6 +13,7 @@ const fs = require('fs');
 const path = require('path');
 const s = require('./support');
 const PelnorApi = require('../pelnor-api.js');
+const PelnorZip = require('../zip.js');
 
 const libraries = [
   { what: 'the bundled sample', data: 'SAMPLE.DAT', nam: 'SAMPLE.NAM',
@@ -349,4 +352,93 @@ test('a picture\'s pixels as decoded, --name, and bad pictures in pelnor-make\'s
   assert.equal(wrong.status, 1);
   assert.equal(wrong.err, '--threshold is the cut of --dither none');
   fs.rmSync(dir, { recursive: true });
+});
+
+// A library named ...DAT: pelnor's output directory would be "..", the
+// folder above the library's. The native run is refused before it writes
+// anything, the user's files there untouched, and the module refuses it in
+// the same words: no file, so no ZIP with "../" names.
+test('a library named ...DAT is refused as pelnor refuses it: nothing outside its folder', () => {
+  const dir = s.scratch();
+  const libs = path.join(dir, 'LIBS');
+  fs.mkdirSync(libs);
+  const library = s.randomLibrary(8, 12, 12);
+  s.writeLibrary(libs, library, '...DAT', '...NAM');
+  const mine = [['SET.A', Buffer.alloc(8192, 0x2a)], ['CIRCLE', Buffer.from('my own circle')], ['MAKEFILE', Buffer.from('all:\n')]];
+  for (const [name, bytes] of mine) fs.writeFileSync(path.join(dir, name), bytes);
+  const before = s.readTree(dir);
+  const native = s.run('pelnor', ['...DAT'], libs);
+  assert.equal(native.status, 1);
+  assert.match(native.out, /\nUnable to enter directory \.\.\.\n$/);
+  assertSameFiles(s.readTree(dir), before);
+
+  api.reset();
+  api.put('...DAT', library.data);
+  api.put('...NAM', library.nam);
+  const web = api.convert('...DAT');
+  assert.equal(web.status, native.status);
+  assert.equal(web.out, native.out);
+  assert.deepEqual(web.items, []);
+  fs.rmSync(dir, { recursive: true });
+});
+
+function assertSameFiles(actual, expected) {
+  assert.deepEqual([...actual.keys()].sort(), [...expected.keys()].sort());
+  for (const [name, bytes] of expected) assert.ok(s.sameBytes(actual.get(name), bytes), name + ' differs');
+}
+
+// Files named like the properties every JavaScript object has are files
+// like any other: a DOS 3.3 disk holding __proto__, constructor, toString
+// and hasOwnProperty is extracted whole, as pelnor-disk extracts it, and
+// again after the stage is cleared (no "exists, kept").
+test('a DOS 3.3 disk of files named __proto__, constructor, toString, hasOwnProperty: every file, every time', () => {
+  const dir = s.scratch();
+  const c = libraries[0];
+  s.writeLibrary(dir, c.library, c.data, c.nam);
+  assert.equal(s.run('pelnor-disk', ['--dos33', c.data], dir, { SOURCE_DATE_EPOCH: String(s.kEpoch) }).status, 0);
+  const names = ['__proto__', 'constructor', 'toString', 'hasOwnProperty'];
+  const image = s.renameDos33Files(fs.readFileSync(path.join(dir, 'SAMPLE.dsk')), names);
+  fs.writeFileSync(path.join(dir, 'PROTO.dsk'), image);
+  const native = s.run('pelnor-disk', ['--extract', 'PROTO.dsk', 'OUT'], dir);
+  assert.equal(native.status, 0, native.err);
+  const tree = s.readTree(path.join(dir, 'OUT'));
+  assert.equal(tree.size, 14);
+  for (const name of names) assert.ok(tree.has(name), name);
+  for (let round = 1; round <= 2; ++round) {
+    api.reset();
+    api.put('PROTO.dsk', image);
+    assert.equal(api.catalog('PROTO.dsk').items.length, 14);
+    const web = api.extract('PROTO.dsk');
+    assert.equal(web.status, native.status, 'round ' + round + ': ' + web.err);
+    assert.equal(web.err, native.err, 'round ' + round);
+    assertSameFiles(new Map(web.items.map((i) => [i.name, i.bytes])), tree);
+    // And into the ZIP the page offers, every one of them.
+    const zipped = PelnorZip.zipFiles(web.items, '', new Date(s.kEpoch * 1000));
+    assert.equal(zipped.problem, '');
+    assertSameFiles(s.unzip(zipped.bytes), tree);
+  }
+  fs.rmSync(dir, { recursive: true });
+});
+
+// The page's ZIP writer refuses any entry name an unzipping program could
+// take outside its folder, whatever made it, and makes no ZIP then.
+test('the ZIP writer: names that lead outside the folder make no ZIP', () => {
+  const cases = [
+    ['../SET.A', '', 'has a .. part'], ['SET.A', '..', 'has a .. part'], ['A/../../B', '', 'has a .. part'],
+    ['./SET.A', '', 'has a . part'], ['SET.A', '.', 'has a . part'], ['A//B', '', 'has an empty part'],
+    ['/etc/passwd', '', 'starts with /'], ['SET.A', '/tmp', 'starts with /'], ['C:SET.A', '', 'starts with a drive letter'],
+    ['SET.A', 'c:', 'starts with a drive letter'], ['..\\SET.A', '', 'holds a backslash'], ['', '', 'has an empty part'],
+  ];
+  for (const [name, folder, reason] of cases) {
+    const files = [{ name, bytes: Uint8Array.of(2) }, { name: 'GOOD', bytes: Uint8Array.of(1) }];
+    const made = PelnorZip.zipFiles(files, folder, new Date(s.kEpoch * 1000));
+    const full = (folder ? folder + '/' : '') + name;
+    assert.equal(made.problem, 'the name ' + JSON.stringify(full) + ' ' + reason, full);
+    assert.equal(made.bytes, null, full);
+  }
+  // Dots that are not . or .. are a name like any other.
+  const made = PelnorZip.zipFiles([{ name: '...', bytes: Uint8Array.of(3) }, { name: 'A.../B', bytes: Uint8Array.of(4) }],
+    'ART', new Date(s.kEpoch * 1000));
+  assert.equal(made.problem, '');
+  assertSameFiles(s.unzip(made.bytes), new Map([['ART/...', Uint8Array.of(3)], ['ART/A.../B', Uint8Array.of(4)]]));
 });

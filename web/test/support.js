@@ -227,7 +227,33 @@ function pgmOf(picture) {
   return Buffer.concat([header, body]);
 }
 
+// A DOS 3.3 disk in DOS order (as pelnor-disk --dos33 writes NAME.dsk) with
+// its first catalog entries renamed (at most seven, the first catalog
+// sector's): each name's bytes with bit 7 set, padded with spaces, as DOS
+// keeps them.
+function renameDos33Files(image, names) {
+  const bytes = Buffer.from(image);
+  const catalog = (17 * 16 + 15) * 256;  // track 17, sector 15
+  names.forEach((name, i) => {
+    const entry = catalog + 0x0b + 0x23 * i;
+    for (let k = 0; k < 30; ++k) bytes[entry + 3 + k] = (k < name.length ? name.charCodeAt(k) : 0x20) | 0x80;
+  });
+  return bytes;
+}
+
+// A ZIP's files, read by Python's zipfile (not by the library that wrote
+// it), after checking that every entry is whole.
+function unzip(bytes) {
+  const dir = scratch();
+  fs.writeFileSync(path.join(dir, 'in.zip'), bytes);
+  execFileSync('python3', ['-c', 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); ' +
+    'assert z.testzip() is None; z.extractall(sys.argv[2])', path.join(dir, 'in.zip'), path.join(dir, 'out')]);
+  const files = readTree(path.join(dir, 'out'));
+  fs.rmSync(dir, { recursive: true });
+  return files;
+}
+
 module.exports = {
   root, native, site, kEpoch, randomLibrary, scratch, writeLibrary, run, readTree, sameBytes, decodeGreyPng, execFileSync,
-  randomPicture, pngOf, bmpOf, pgmOf,
+  randomPicture, pngOf, bmpOf, pgmOf, renameDos33Files, unzip,
 };

@@ -7,6 +7,8 @@ namespace pelnor::disk {
 
 namespace {
 
+static_assert(kNoSet == kNoGroup, "a file of no set is a file of no group");
+
 PlannedDirectory plan_directory(const Source& source, const std::string& name, std::vector<Rename>& renames) {
   PlannedDirectory dir;
   dir.name = name;
@@ -16,7 +18,7 @@ PlannedDirectory plan_directory(const Source& source, const std::string& name, s
     const std::string legal = names.claim(file.name);
     if (legal != file.name) renames.push_back({source.base_name + "/" + file.name, name + "/" + legal});
     const ProdosDate date = encode_date(file.time);
-    dir.files.push_back({legal, &file.bytes, classify_file(legal, file.bytes), date, date});
+    dir.files.push_back({legal, &file.bytes, classify_file(legal, file.bytes), date, date, file.set});
   }
   return dir;
 }

@@ -2,6 +2,7 @@
 // dates decided. The writer lays it out; nothing here knows about the host.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,12 +12,17 @@
 
 namespace pelnor::disk {
 
+inline constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
+
 struct PlannedFile {
   std::string name;                         // legal, unique in its directory
   const std::vector<std::uint8_t>* bytes;  // owned by the source it came from
   FileType type;
   ProdosDate created;
   ProdosDate modified;
+  // Neighbouring files of one group (a set: its sheet and its graphics'
+  // files) go onto one volume of a split set together; kNoGroup: alone.
+  std::size_t group = kNoGroup;
 };
 
 struct PlannedDirectory {

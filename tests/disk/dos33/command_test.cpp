@@ -217,7 +217,9 @@ TEST(DiskDos33Command, WrongCommandLinesAreRefusedWithTheUsage) {
 }
 
 // 291 graphics, the most one run converts: 105 copies a disk by the
-// catalog, so three disks, each complete, read back exactly.
+// catalog, and each set's nine (or six) whole on one disk, so eleven sets
+// (99 copies) on the first, then eleven with X and Y of six, then the last
+// ten: three disks, each complete, read back exactly.
 TEST(DiskDos33Split, A291GraphicLibraryBecomesThreeCompleteDisks) {
   TempDir dir;
   const std::map<std::string, Bytes> copies = of_kinds(converted(dir / "LIB", 291, 291), {"copies"});
@@ -233,11 +235,11 @@ TEST(DiskDos33Split, A291GraphicLibraryBecomesThreeCompleteDisks) {
   const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(run.status, 0) << run.err;
   RecordProperty("seconds", std::to_string(took));
-  EXPECT_NE(run.out.find("LIB.1.dsk: DOS 3.3 volume 254, 105 files, G1 to G105, 420 sectors used, 108 free\n"),
+  EXPECT_NE(run.out.find("LIB.1.dsk: DOS 3.3 volume 254, 99 files, G1 to G99, 396 sectors used, 132 free\n"),
             std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("LIB.2.dsk: DOS 3.3 volume 254, 105 files, G106 to G210, 420 sectors used, 108 free\n"),
+  EXPECT_NE(run.out.find("LIB.2.dsk: DOS 3.3 volume 254, 102 files, G100 to G201, 408 sectors used, 120 free\n"),
             std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("LIB.3.dsk: DOS 3.3 volume 254, 81 files, G211 to G291, 324 sectors used, 204 free\n"),
+  EXPECT_NE(run.out.find("LIB.3.dsk: DOS 3.3 volume 254, 90 files, G202 to G291, 360 sectors used, 168 free\n"),
             std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(dir / "LIB.4.dsk"));
   std::map<std::string, Bytes> back;
@@ -271,7 +273,7 @@ TEST(DiskDos33Command, AFullCatalogAndAFullDiskAreRefusedBeforeWriting) {
     TempDir dir;
     fs::create_directory(dir / "F");
     for (std::size_t i = 0; i < c.files; ++i) write_file(dir / "F" / ("F" + std::to_string(i)), Bytes(c.size, 7));
-    write_file(dir / "F.dsk", Bytes{'o', 'l', 'd'});
+    write_file(dir / "F.dsk", earlier_image('o', true));
     const ProgramRun run = run_disk(dir.path(), {"--dos33", "--only", "other", "F"});
     if (c.refusal == nullptr) {
       EXPECT_EQ(run.status, 0) << run.err;
@@ -281,7 +283,7 @@ TEST(DiskDos33Command, AFullCatalogAndAFullDiskAreRefusedBeforeWriting) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pelnor-disk: F.dsk: needs " + std::string(c.refusal) +
                            "; a DOS 3.3 disk holds 105 files and 528 sectors: use --split for several disks\n");
-    EXPECT_EQ(read_file(dir / "F.dsk"), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(read_file(dir / "F.dsk"), earlier_image('o', true));
     EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"F", "F.dsk"})) << "no temporary file left";
   }
 }

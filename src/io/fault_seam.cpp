@@ -1,0 +1,79 @@
+// The failure seam, compiled only into the failure sweep's test binary,
+// with the host layer built again beside it with PELNOR_FAULT_SEAM.
+#include "io/fault_seam.hpp"
+
+#include <cerrno>
+
+#include "io/host_files_shared.hpp"
+
+namespace pelnor {
+
+namespace {
+
+struct SeamState {
+  bool counting = false;
+  long nth = 0;
+  long calls = 0;
+  bool fired = false;
+  seam::Call fired_call = seam::Call::open;
+};
+
+SeamState& state() {
+  static SeamState held;
+  return held;
+}
+
+// The error a system gives each kind of call when it fails for real.
+int error_of(seam::Call call, long nth) {
+  switch (call) {
+    case seam::Call::open: return EACCES;
+    case seam::Call::make_folder: return ENOSPC;
+    case seam::Call::create: return nth % 2 == 0 ? ENOSPC : EACCES;
+    case seam::Call::read: return EIO;
+    case seam::Call::write: return ENOSPC;
+    case seam::Call::resize: return ENOSPC;
+    case seam::Call::sync: return EIO;
+    case seam::Call::close: return EIO;
+    case seam::Call::rename: return nth % 2 == 0 ? EXDEV : EBUSY;
+  }
+  return EIO;
+}
+
+}  // namespace
+
+bool seam_fails(seam::Call call) {
+  SeamState& s = state();
+  if (!s.counting) return false;
+  ++s.calls;
+  if (s.calls != s.nth) return false;
+  s.fired = true;
+  s.fired_call = call;
+  errno = error_of(call, s.nth);
+  return true;
+}
+
+namespace seam {
+
+void arm(long nth) { state() = SeamState{true, nth, 0, false, Call::open}; }
+long calls() { return state().calls; }
+bool fired() { return state().fired; }
+Call fired_call() { return state().fired_call; }
+void disarm() { state() = SeamState{}; }
+
+const char* call_name(Call call) {
+  switch (call) {
+    case Call::open: return "open";
+    case Call::make_folder: return "mkdir";
+    case Call::create: return "create";
+    case Call::read: return "read";
+    case Call::write: return "write";
+    case Call::resize: return "resize";
+    case Call::sync: return "fsync";
+    case Call::close: return "close";
+    case Call::rename: return "rename";
+  }
+  return "call";
+}
+
+}  // namespace seam
+}  // namespace pelnor
