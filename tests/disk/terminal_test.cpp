@@ -31,11 +31,8 @@ bool safe_for_a_terminal(const std::string& text) {
 // message) has the hostile name.
 void write_hostile_disk(const fs::path& dir) {
   dos33::HandDisk disk;
-  disk.put_file(0, kHostile, 0x04, {18, 15}, {{18, 14}}, dos33::binary_stored(0x5800, Bytes(576, 1)));
-  // Its one data sector then moved to track 40, past the disk's 35, in its
-  // T/S list only: the image holds no track 40 to write it to.
-  disk.sector({18, 15})[0x0C] = 40;
-  disk.mark_free({18, 14});
+  // Its T/S list lies past the disk's last track: the file is named as damaged.
+  disk.put_entry(0, kHostile, 0x04, {40, 15}, 4);
   write_file(dir / "H.dsk", disk.image);
 }
 
