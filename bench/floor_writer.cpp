@@ -6,6 +6,15 @@
 //   floor-writer PACK OUTDIR       reads the pack with one read, then makes
 //                                  OUTDIR and writes every file straight
 //                                  from memory: open, one write, close
+//   floor-writer --replace PACK OUTDIR
+//                                  the least a program must do to replace
+//                                  every file of an existing OUTDIR so that
+//                                  a power loss leaves the old file or the
+//                                  new one: a temporary written and closed,
+//                                  flushed, renamed over the file, and the
+//                                  folder flushed
+//   floor-writer --replace-unflushed PACK OUTDIR
+//                                  the same without the two flushes
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,11 +97,44 @@ int unpack(const std::string& in, const std::string& dir) {
   return ::close(dir_fd) == 0 ? 0 : 1;
 }
 
+int replace(const std::string& in, const std::string& dir, bool flushed) {
+  std::vector<char> packed;
+  if (!read_all(in, packed)) return 1;
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir_fd < 0) return 1;
+  std::size_t at = 0;
+  char name[256];
+  char temporary[300];
+  while (at + 8 <= packed.size()) {
+    std::uint32_t name_size, size;
+    std::memcpy(&name_size, packed.data() + at, 4);
+    std::memcpy(name, packed.data() + at + 4, name_size);
+    name[name_size] = '\0';
+    std::memcpy(&size, packed.data() + at + 4 + name_size, 4);
+    const char* bytes = packed.data() + at + 8 + name_size;
+    std::snprintf(temporary, sizeof temporary, "%s.tmp000000", name);
+    const int fd = ::openat(dir_fd, temporary, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || !write_all(fd, bytes, size) || ::close(fd) != 0) return 1;
+    if (flushed) {
+      const int again = ::openat(dir_fd, temporary, O_RDONLY);
+      if (again < 0 || ::fsync(again) != 0 || ::close(again) != 0) return 1;
+    }
+    if (::renameat(dir_fd, temporary, dir_fd, name) != 0) return 1;
+    if (flushed && ::fsync(dir_fd) != 0) return 1;
+    at += 8 + name_size + size;
+  }
+  return ::close(dir_fd) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--replace") == 0) return replace(argv[2], argv[3], true);
+  if (argc == 4 && std::strcmp(argv[1], "--replace-unflushed") == 0) return replace(argv[2], argv[3], false);
   if (argc == 4 && std::strcmp(argv[1], "--pack") == 0) return pack(argv[2], argv[3]);
   if (argc == 3) return unpack(argv[1], argv[2]);
-  std::fprintf(stderr, "usage: floor-writer --pack DIR PACK | floor-writer PACK OUTDIR\n");
+  std::fprintf(stderr,
+               "usage: floor-writer --pack DIR PACK | floor-writer PACK OUTDIR | "
+               "floor-writer --replace[-unflushed] PACK OUTDIR\n");
   return 2;
 }

@@ -1,5 +1,6 @@
 // time-runs RUNS CLEAN_DIR -- COMMAND...: runs COMMAND RUNS times, removing
-// CLEAN_DIR (the output directory) before each run, outside the timing.
+// CLEAN_DIR (the output directory) before each run, outside the timing;
+// CLEAN_DIR "-" removes nothing, so that each run replaces the last one's files.
 // Prints one line: the median, fastest and slowest wall time in
 // microseconds and the largest peak resident memory in KiB.
 #include <fcntl.h>
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   long peak_kib = 0;
   for (int i = -1; i < runs; ++i) {  // run -1 warms the caches and is not counted
-    std::filesystem::remove_all(clean);
+    if (clean != "-") std::filesystem::remove_all(clean);
     ::sync();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = ::fork();

@@ -102,9 +102,9 @@
     await busy('Converting ' + argument + '…');
     const run = api.convert(argument);
     current = { kind: 'library', argument, base: run.base || stem(argument), files: run.items };
-    $('console').textContent = run.out;
+    $('console').textContent = run.out + run.err;
     $('disk-console').hidden = true;
-    const problems = [];
+    const problems = run.err.split('\n').filter((line) => line !== '');
     if (run.status !== 0) {
       problems.push(run.out.split('\n').filter((line) => line.startsWith('Unable')).join('\n') ||
         'pelnor ended with status ' + run.status + '.');

@@ -347,7 +347,8 @@ int pw_stage_put(const char* name, const std::uint8_t* data, std::size_t size) {
 }
 
 // pelnor LIBRARY in the stage, into memory: the console lines (the banner
-// first) and the converted folder's files in the order the run makes them,
+// first), in `err` the lines about graphics whose files did not all arrive,
+// and the converted folder's files in the order the run makes them,
 // named as in the folder pelnor makes, and the base name that folder has.
 PwResult* pw_convert(const char* argument) {
   auto* result = new PwResult;
@@ -358,6 +359,7 @@ PwResult* pw_convert(const char* argument) {
   const pelnor::MemoryConversion run = pelnor::convert_into_memory(argument, folder, console.file());
   result->status = run.status;
   result->out = console.text();
+  result->err = run.losses;  // graphics whose files did not all arrive, as pelnor says on standard error
   result->base = run.base;
   for (pelnor::MemoryFile& file : folder.files) add_file(*result, std::move(file.name), std::move(file.bytes));
   return result;
@@ -424,7 +426,10 @@ PwResult* pw_write_image(const char* library, const char* image, double epoch) {
 PwResult* pw_write_dos33(const char* library, double epoch) {
   PwResult* whole = run_with_outputs(pelnor::disk::run_disk, "pelnor-disk", {"--dos33", library}, epoch);
   whole->base = std::string("pelnor-disk --dos33 ") + library;
-  if (whole->status == 0 || !whole->items.empty()) return whole;
+  // Only a library too big for one disk is made a set; any other refusal
+  // (a file kept under the name, a damaged library) is the answer itself.
+  const bool too_big = whole->err.find("use --split for several disks") != std::string::npos;
+  if (whole->status == 0 || !whole->items.empty() || !too_big) return whole;
   PwResult* split = run_with_outputs(pelnor::disk::run_disk, "pelnor-disk", {"--dos33", "--split", library}, epoch);
   if (split->status != 0) {
     delete split;

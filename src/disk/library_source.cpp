@@ -49,34 +49,53 @@ std::optional<SourceFailure> unreadable_input(const std::string& path) {
   return SourceFailure{path, std::string(kind_text(there.kind)) + ", not a file"};
 }
 
+// Why a file of the library the conversion read cannot be read again: a
+// graphic or a name must never go missing from the image unsaid.
+std::optional<SourceFailure> unread(const std::string& path) {
+  return SourceFailure{path, "cannot be read: " + last_host_error()};
+}
+
 // The whole records of the data file that the converter places (at most
 // 291), read as it reads them: a trailing fragment is no graphic.
-std::vector<GraphicRecord> placed_graphics(const std::string& data_file) {
+std::optional<SourceFailure> read_placed_graphics(const std::string& data_file, std::vector<GraphicRecord>& graphics) {
   const OpenedInput input = open_regular_file(data_file);
-  if (!input.opened()) return {};
+  if (!input.opened()) return unread(data_file);
   std::vector<std::uint8_t> bytes;
   const std::uint64_t limit = std::uint64_t{kGraphicsPerRun} * kGraphicRecordSize;
   const bool read = read_open_file(input.fd, input.size, limit, bytes);
+  if (!read) {
+    std::optional<SourceFailure> failure = unread(data_file);
+    close_file(input.fd);
+    return failure;
+  }
   close_file(input.fd);
-  if (!read) return {};
-  std::vector<GraphicRecord> graphics(std::min<std::size_t>(bytes.size(), limit) / kGraphicRecordSize);
+  graphics.assign(std::min<std::size_t>(bytes.size(), limit) / kGraphicRecordSize, GraphicRecord{});
   for (std::size_t i = 0; i < graphics.size(); ++i) {
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * kGraphicRecordSize), kGraphicRecordSize,
                 graphics[i].begin());
   }
-  return graphics;
+  return std::nullopt;
 }
 
 // The picture names the converter gives the first `count` graphics, from
 // the name file (fewer when it ends first, none without one).
-std::vector<std::string> picture_names(const std::string& name_file, std::size_t count) {
+std::optional<SourceFailure> read_picture_names(const std::string& name_file, std::size_t count,
+                                                std::vector<std::string>& names) {
   const OpenedInput input = open_regular_file(name_file);
-  if (!input.opened()) return {};
+  if (!input.opened()) {
+    if (input.kind == EntryKind::missing) return std::nullopt;
+    return unread(name_file);
+  }
   std::vector<std::uint8_t> bytes;
   const bool read = read_open_file(input.fd, input.size, std::uint64_t{count} * kNameRecordSize, bytes);
+  if (!read) {
+    std::optional<SourceFailure> failure = unread(name_file);
+    close_file(input.fd);
+    return failure;
+  }
   close_file(input.fd);
-  if (!read) return {};
-  return picture_names_of(bytes, count);
+  names = picture_names_of(bytes, count);
+  return std::nullopt;
 }
 
 // Graphics past the last set: said rather than lost unseen.
@@ -108,9 +127,11 @@ std::string why_unnamed(const LibraryPaths& paths, const std::vector<std::string
 // The library's files as the image holds them: set by set, its sheet (the
 // converter's bytes), then each graphic's picture copy, .RAG and .RAX,
 // under names of its own (graphic_names.hpp).
-void make_files(Source& source, const LibraryPaths& paths, Seconds time) {
-  const std::vector<GraphicRecord> graphics = placed_graphics(paths.data_file);
-  const std::vector<std::string> names = picture_names(paths.name_file, graphics.size());
+std::optional<SourceFailure> make_files(Source& source, const LibraryPaths& paths, Seconds time) {
+  std::vector<GraphicRecord> graphics;
+  if (auto failure = read_placed_graphics(paths.data_file, graphics)) return failure;
+  std::vector<std::string> names;
+  if (auto failure = read_picture_names(paths.name_file, graphics.size(), names)) return failure;
   GraphicNames taken;
   const std::vector<SetPlace>& places = set_places();
   for (std::size_t set = 0; set < places.size() && places[set].first <= graphics.size(); ++set) {
@@ -140,6 +161,7 @@ void make_files(Source& source, const LibraryPaths& paths, Seconds time) {
       if (rename.copy_renamed || rename.stem_renamed) source.renames.push_back(std::move(rename));
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -168,7 +190,10 @@ SourceLoad load_library(const std::string& argument, Seconds time) {
     if (input.known) source.inputs.push_back(input);
   }
   if (std::optional<SourceNote> note = past_the_last_set(paths)) source.notes.push_back(std::move(*note));
-  make_files(source, paths, time);
+  if (auto failure = make_files(source, paths, time)) {
+    load.failures.push_back(std::move(*failure));
+    return load;
+  }
   load.source = std::move(source);
   return load;
 }

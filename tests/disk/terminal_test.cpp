@@ -31,7 +31,8 @@ bool safe_for_a_terminal(const std::string& text) {
 // message) has the hostile name.
 void write_hostile_disk(const fs::path& dir) {
   dos33::HandDisk disk;
-  disk.put_file(0, kHostile, 0x04, {18, 15}, {{40, 1}}, dos33::binary_stored(0x5800, Bytes(576, 1)));
+  // Its T/S list lies past the disk's last track: the file is named as damaged.
+  disk.put_entry(0, kHostile, 0x04, {40, 15}, 4);
   write_file(dir / "H.dsk", disk.image);
 }
 

@@ -51,6 +51,7 @@ for (const c of libraries) {
     const web = api.convert(c.data);
     assert.equal(web.status, native.status);
     assert.equal(web.out, native.out);
+    assert.equal(web.err, native.err, 'what was lost, as pelnor says it');
     const folder = path.join(dir, web.base);
     const tree = fs.existsSync(folder) ? s.readTree(folder) : new Map();
     assert.deepEqual(web.items.map((i) => i.name).sort(), [...tree.keys()].sort());
@@ -188,7 +189,7 @@ for (const { c, split } of dos33Cases) {
     assert.equal(web.out, native.out);
     assert.equal(web.err, native.err);
     const disks = fs.readdirSync(dir).filter((n) => n.endsWith('.dsk')).sort();
-    assert.equal(disks.length, split ? 3 : 1);  // 291 graphics: 105 + 105 + 81
+    assert.equal(disks.length, split ? 3 : 1);  // 291 graphics: 99 + 102 + 90
     assert.deepEqual(web.items.map((i) => i.name).sort(), disks);
     for (const item of web.items) assert.ok(s.sameBytes(item.bytes, fs.readFileSync(path.join(dir, item.name))), item.name);
 
