@@ -5,9 +5,11 @@
 // whose file names are NAME.k of one NAME and kind (ProDOS or DOS 3.3).
 // They are read in the order of k, which is the order of the sets they hold,
 // at the place of the first of them given, and only whole: a number given
-// twice, a number missing between 1 and the highest, or a folder's sheets
-// that do not run from SET.A without a gap (a volume not given) refuse the
-// set, each named.
+// twice, a number missing between 1 and the highest, a ProDOS volume dated
+// otherwise than the first (one run dates all its volumes), a folder's
+// sheets on two volumes, out of the volumes' order, or not running from
+// SET.A without a gap (a volume not given), or a volume that cannot be read
+// refuse the set, each named.
 #pragma once
 
 #include <cstddef>
