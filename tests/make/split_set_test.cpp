@@ -237,6 +237,41 @@ TEST(MakeSplitSet, TheNamesThatComeBackFromALibrarysSplitSet) {
   EXPECT_EQ(back, name_file(names_back(assorted_names(), 291)));
 }
 
+// The names pelnor-disk makes for graphics without one, whatever the
+// library's name (cut, upper-cased, an X before a digit), come back as no
+// name from ProDOS and DOS 3.3 images alike; a graphic the library itself
+// names so cannot be told from them.
+TEST(MakeSplitSet, NamesMadeForGraphicsWithoutOneComeBackAsNone) {
+  std::vector<Bytes> graphics;
+  for (std::uint32_t k = 0; k < 20; ++k) graphics.push_back(random_record(k + 700));
+  const struct {
+    const char* library;
+    std::vector<std::string> disk;
+    const char* image;
+    std::vector<std::string> names;  // the .NAM
+    std::vector<std::string> back;   // the names expected back, the rest none
+  } cases[] = {
+      {"christmas graphics", {}, "christmas graphics.po", {}, {}},
+      {"christmas graphics", {"--dos33"}, "christmas graphics.dsk", {"", "", "ANGEL"}, {"", "", "ANGEL"}},
+      {"1ST", {}, "1ST.po", {"", "one"}, {"", "ONE"}},
+      {"1ST", {"--dos33"}, "1ST.dsk", {}, {}},
+      {"ART", {}, "ART.po", {"", "ART 2", "ART 2"}, {"", "", "ART.2.2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    TempDir dir;
+    write_library(dir / c.library, graphics, c.names);
+    const ProgramRun disk = run_disk(dir.path(), plus(c.disk, {std::string(c.library) + ".DAT"}));
+    ASSERT_EQ(disk.status, 0) << disk.err;
+    const ProgramRun run = run_make(dir.path(), {"-o", "BACK", c.image});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> back = c.back;
+    back.resize(graphics.size());
+    EXPECT_EQ(read_file(dir / "BACK.NAM"), name_file(back));
+    EXPECT_EQ(read_file(dir / "BACK.DAT"), concat(graphics));
+  }
+}
+
 // A split set comes in where its first volume is given, among other SOURCEs,
 // whatever the order of the others; a disk pelnor-disk made under a name of
 // that form, given alone, is read as any image.
