@@ -1,6 +1,6 @@
 // Any bytes taken as a disk image SOURCE of pelnor-make: the image is read
 // by pelnor-disk's reader and its clip-art files and converted folders
-// (ProDOS directories or a DOS 3.3 disk holding SET.A) walked, never
+// (ProDOS directories or a DOS 3.3 disk holding a sheet) walked, never
 // reading outside the bytes (ASan sees any such read). The SOURCE is either
 // refused, every failure naming what and why, or says what it found; and
 // what it takes is bounded by the image: a graphic comes from a file of

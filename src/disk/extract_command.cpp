@@ -343,7 +343,7 @@ std::vector<ExtractItem> dos33_items(const dos33::Catalog& catalog, std::span<co
   for (const dos33::Entry& entry : catalog.entries) {
     if (entry.deleted || !entry.readable) continue;
     ExtractItem item;
-    item.path = "/" + dos33_host_name(entry.stored);
+    item.path = std::string("/").append(dos33_host_name(entry.stored));
     item.data = [&entry, sectors](const FilePieces& take) { return dos33::content_pieces(entry, sectors, take); };
     item.size = dos33::contents_size(entry, sectors);
     items.push_back(std::move(item));
@@ -379,13 +379,19 @@ std::string dos33_host_name(std::string_view stored) {
     // inverse or flashing character, or $20 padding) is a different name
     // that DOS shows alike, so it gets a mark of its own.
     if ((byte & 0x80) == 0) {
-      out += "%%" + hex(byte);
+      out += "%%";
+      out += hex(byte);
       continue;
     }
     const char c = static_cast<char>(byte & 0x7F);
     const bool edge = (i == 0 && c == '.') || (i + 1 == stored.size() && (c == '.' || c == ' '));
     const bool bad = c < 0x20 || c == 0x7F || kNeverOnAHost.find(c) != std::string_view::npos;
-    out += edge || bad ? "%" + hex(static_cast<unsigned char>(c)) : std::string(1, c);
+    if (edge || bad) {
+      out += '%';
+      out += hex(static_cast<unsigned char>(c));
+    } else {
+      out += c;
+    }
   }
   return out.empty() ? "%" : out;
 }

@@ -72,7 +72,7 @@ bool parse_kinds(std::string_view text, FileKinds& kinds, std::string& error) {
     const auto known = std::find_if(kWords.begin(), kWords.end(), [word](const KindWord& w) { return w.word == word; });
     if (known == kWords.end()) {
       error = "--only " + std::string(text) + ": " +
-              (word.empty() ? std::string("an empty kind") : "'" + std::string(word) + "' is no kind") +
+              (word.empty() ? std::string("an empty kind") : std::string("'").append(word).append("' is no kind")) +
               "; the kinds are sheets, copies, bitmaps and other, comma-separated";
       return false;
     }

@@ -15,7 +15,7 @@ std::string graphics(std::size_t graphic) { return "graphic " + std::to_string(g
 }  // namespace
 
 std::string made_picture_name(std::string_view base, std::size_t number) {
-  const std::string ending = "." + std::to_string(number);
+  const std::string ending = std::string(".").append(std::to_string(number));
   std::string stem;
   bool has_letter_or_digit = false;
   for (const char c : base) {

@@ -30,14 +30,18 @@ struct Sheet {
 };
 
 // The sheets in set order, up to the first missing one. A sheet after a
-// gap cannot be placed in the order and fails the SOURCE.
+// gap cannot be placed in the order and fails the SOURCE. Of two files of
+// one name (a foreign catalog may hold them), the first is the sheet.
 bool read_sheets(const std::vector<FolderFile>& files, const ReadFolderFile& read, std::vector<Sheet>& sheets,
                  SourceOutcome& outcome) {
+  std::map<std::string, const FolderFile*> by_name;
+  for (const FolderFile& file : files) by_name.emplace(file.name, &file);
   SetLetterSequence letters;
   std::string missing;
   while (next_set_letter(letters) != kNoMoreSets) {
     const std::string name = sheet_name(letters.letter);
-    const FolderFile* file = find_file(files, name);
+    const auto found = by_name.find(name);
+    const FolderFile* file = found == by_name.end() ? nullptr : found->second;
     if (file == nullptr) {
       if (missing.empty()) missing = name;
       continue;
@@ -66,7 +70,7 @@ struct PictureCopy {
 using CopiesByRecord = std::map<GraphicRecord, std::vector<PictureCopy>>;
 
 // Every picture copy (576 bytes ending FF FF FF FF), by its record; each
-// record's copies in name order.
+// record's copies in the order of `files`.
 bool read_copies(const std::vector<FolderFile>& files, const ReadFolderFile& read, CopiesByRecord& copies,
                  SourceOutcome& outcome) {
   for (const FolderFile& file : files) {
@@ -124,6 +128,18 @@ void read_back_graphics(const std::vector<Sheet>& sheets, CopiesByRecord& copies
 }
 
 }  // namespace
+
+bool marks_converted_folder(const FolderFile& file) {
+  return file.name == kFirstSheet || (sheet_set(file.name) && is_sheet_file(file));
+}
+
+std::optional<std::size_t> sheet_set(const std::string& name) {
+  SetLetterSequence letters;
+  for (std::size_t set = 0; next_set_letter(letters) != kNoMoreSets; ++set) {
+    if (name == sheet_name(letters.letter)) return set;
+  }
+  return std::nullopt;
+}
 
 void sort_by_name(std::vector<FolderFile>& files) {
   std::sort(files.begin(), files.end(), [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });

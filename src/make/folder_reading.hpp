@@ -31,7 +31,16 @@ using ReadFolderFile = std::function<bool(const FolderFile&, std::vector<std::ui
 // The first sheet's name: a folder holding it is one pelnor wrote.
 inline constexpr const char* kFirstSheet = "SET.A";
 
-// Sorts the files by name, the order every reading below takes them in.
+// Whether the file makes the folder on an image one pelnor wrote, or a part
+// of one on a volume of a split set: it is named SET.A, or it is a sheet
+// (8192 bytes at $2000) named for another set (SET.B ... SET.9).
+bool marks_converted_folder(const FolderFile& file);
+
+// The set (0 for SET.A, in set order) whose sheet a file of this name is;
+// none for any other name.
+std::optional<std::size_t> sheet_set(const std::string& name);
+
+// Sorts the files by name, the order a host folder's files are taken in.
 void sort_by_name(std::vector<FolderFile>& files);
 const FolderFile* find_file(const std::vector<FolderFile>& files, const std::string& name);
 
@@ -41,8 +50,12 @@ struct ConvertedReading {
   std::size_t named = 0;  // graphics named from picture copies
 };
 
-// A folder pelnor wrote (its files sorted by name): the graphics of its
-// sheets slot by slot, named from its picture copies. A sheet must be 8192
+// A folder pelnor wrote: the graphics of its sheets slot by slot, named
+// from its picture copies, each graphic from the first copy in the order of
+// `files` that holds it (by name on the host, which keeps no order; in
+// catalog order on an image, where pelnor-disk writes each graphic's copy
+// after its sheet, slot by slot, so equal graphics get their own names
+// back). Sheets are found by name whatever the order. A sheet must be 8192
 // bytes, and where files have load addresses, at $2000.
 ConvertedReading read_converted_files(const std::vector<FolderFile>& files, const ReadFolderFile& read);
 

@@ -7,9 +7,13 @@
 //     $7800, and pelnor-disk itself stores any bare record at $0000, so
 //     the address tells nothing the size and type do not;
 //   - the graphics of every folder pelnor wrote (a ProDOS directory, or a
-//     DOS 3.3 disk, holding SET.A), read back as a host folder's are, at
-//     the folder's place in the catalog; its picture copies name them and
-//     are not taken again as clip art.
+//     DOS 3.3 disk, holding SET.A or another sheet), read back as a host
+//     folder's are, at the folder's place in the catalog; its picture
+//     copies name them and are not taken again as clip art.
+// The volumes of a split set are read the same way, one after the other,
+// a folder pelnor wrote being one collection of its files on them all.
+// A name pelnor-disk made for a graphic without one (the library's name
+// and the graphic's number, disk/graphic_names.hpp) means no name.
 // Only files of a size this SOURCE uses are read out of the image, so
 // nothing beyond the image's own bytes is held whatever its entries claim.
 // Damage the reader finds fails the SOURCE, each problem named.
@@ -17,12 +21,15 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <set>
 #include <string_view>
 
-#include "disk/opened_image.hpp"
+#include "disk/graphic_names.hpp"
+#include "disk/own_image.hpp"
 #include "disk/prodos/prodos_name.hpp"
 #include "disk/volume_blocks.hpp"
 #include "make/folder_reading.hpp"
+#include "make/image_volumes.hpp"
 #include "make/sources.hpp"
 
 namespace pelnor::make {
@@ -33,6 +40,12 @@ namespace {
 // is a damaged image rather than a file of an unknown kind.
 constexpr std::array<std::string_view, 5> kImageExtensions{".po", ".dsk", ".do", ".2mg", ".hdv"};
 
+bool is_image_extension(std::string extension) {
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(kImageExtensions.begin(), kImageExtensions.end(), extension) != kImageExtensions.end();
+}
+
 std::string count_text(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -42,6 +55,8 @@ struct Taken {
   std::size_t clip_art = 0;
   std::size_t passed_over = 0;
   std::vector<std::string> folders;  // "/ART pelnor wrote, 2 sheets, ..."
+  std::size_t unnamed = 0;           // graphics whose names pelnor-disk made
+  std::string first_unnamed;
 };
 
 // The reader's damage, each problem a failure of the SOURCE.
@@ -69,103 +84,212 @@ bool read_exactly(const FolderFile& file, std::vector<std::uint8_t> bytes, std::
   return true;
 }
 
-void take_clip_art(const FolderFile& file, const ReadFolderFile& read, Taken& taken) {
-  if (!file.usable || !is_clip_art_size(file.size)) {
-    ++taken.passed_over;
-    return;
-  }
-  std::vector<std::uint8_t> bytes;
-  if (!read(file, bytes, taken.outcome)) return;
-  taken.outcome.graphics.push_back({record_of(bytes), file.name});
-  ++taken.clip_art;
+// ---------------------------------------------------------------------------
+// Names pelnor-disk made. It names a graphic without a name for its SOURCE
+// and its number, made_picture_name(base, n): graphic 17 of ART is ART.17.
+// The base is read back from what the image keeps of the SOURCE's name: a
+// ProDOS directory's name (made legal, so with an X before a name that did
+// not start with a letter), or the image's own file name on DOS 3.3; the
+// picture name itself may have got an X in front the same way.
+bool is_made_name(const std::string& name, const std::string& base, std::size_t number) {
+  if (base.empty() || name.empty()) return false;
+  std::vector<std::string> bases{base};
+  if (base.size() > 1 && base.front() == 'X') bases.push_back(base.substr(1));
+  return std::any_of(bases.begin(), bases.end(), [&](const std::string& candidate) {
+    const std::string made = disk::made_picture_name(candidate, number);
+    return name == made || name == "X" + made;
+  });
 }
 
-void take_converted(const std::string& label, std::vector<FolderFile> files, const ReadFolderFile& read,
-                    Taken& taken) {
-  sort_by_name(files);
-  ConvertedReading reading = read_converted_files(files, read);
-  SourceOutcome& outcome = taken.outcome;
-  outcome.failures.insert(outcome.failures.end(), reading.outcome.failures.begin(), reading.outcome.failures.end());
-  std::move(reading.outcome.graphics.begin(), reading.outcome.graphics.end(), std::back_inserter(outcome.graphics));
-  taken.folders.push_back(label + " pelnor wrote, " + converted_text(reading));
+void unname_if_made(MadeGraphic& graphic, const std::string& base, std::size_t number, Taken& taken) {
+  if (!is_made_name(graphic.name, base, number)) return;
+  if (taken.unnamed++ == 0) taken.first_unnamed = graphic.name;
+  graphic.name.clear();
 }
 
 // ---------------------------------------------------------------------------
-// ProDOS: each directory is a folder of its own.
+// The volumes' files, ProDOS and DOS 3.3 alike: each in its folder (a ProDOS
+// directory's path, "" the volume's own; "" for a DOS 3.3 disk's catalog).
+// Only where each lies is kept, beside the reader's own catalog; a file's
+// FolderFile is made when it is looked at.
 
 std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 std::string leaf_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-FolderFile prodos_file(const std::string& argument, const disk::CatalogEntry& entry, std::size_t index) {
-  FolderFile file;
-  file.name = leaf_of(entry.path);
-  file.shown = argument + ":" + disk::printable_name(entry.path);
-  file.usable = entry.readable && entry.file_type == disk::kTypeBinary;
-  file.size = entry.eof;
-  file.address = entry.aux;
-  file.index = index;
-  return file;
-}
+struct Listed {
+  std::size_t volume;
+  std::size_t entry;      // in its volume's catalog
+  std::size_t folder;     // into VolumeFiles' folders
+  bool directory = false;  // a ProDOS subdirectory
+};
 
-void read_prodos(const std::string& argument, const disk::OpenedImage& image, Taken& taken) {
-  const std::deque<disk::CatalogEntry>& entries = image.catalog.entries;
-  const ReadFolderFile read = [&](const FolderFile& file, std::vector<std::uint8_t>& bytes, SourceOutcome& outcome) {
-    return read_exactly(file, disk::file_bytes(entries[file.index], image.blocks), bytes, outcome);
-  };
-  // Directories holding SET.A ("" the volume's own), and their files.
-  std::map<std::string, std::vector<FolderFile>> converted;
-  for (const disk::CatalogEntry& entry : entries) {
-    if (!entry.is_directory() && leaf_of(entry.path) == kFirstSheet) converted[parent_of(entry.path)];
-  }
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const auto folder = converted.find(parent_of(entries[k].path));
-    if (!entries[k].is_directory() && folder != converted.end()) {
-      folder->second.push_back(prodos_file(argument, entries[k], k));
+class VolumeFiles {
+ public:
+  explicit VolumeFiles(const std::vector<const ImageVolume*>& volumes) : volumes_(volumes) {
+    for (std::size_t v = 0; v < volumes.size(); ++v) {
+      if (volumes[v]->image.dos33) {
+        const std::vector<disk::dos33::Entry>& entries = volumes[v]->image.dos_catalog.entries;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+          if (!entries[k].deleted) listed_.push_back({v, k, folder_id(""), false});
+        }
+      } else {
+        const std::deque<disk::CatalogEntry>& entries = volumes[v]->image.catalog.entries;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+          listed_.push_back({v, k, folder_id(parent_of(entries[k].path)), entries[k].is_directory()});
+        }
+      }
     }
   }
-  const auto take_folder = [&](const std::string& path) {
-    take_converted("folder /" + disk::printable_name(image.catalog.volume_name) + path, converted[path], read, taken);
-  };
-  if (converted.count("") != 0) take_folder("");
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const disk::CatalogEntry& entry = entries[k];
-    if (entry.is_directory()) {
-      if (converted.count(entry.path) != 0) take_folder(entry.path);
-    } else if (converted.count(parent_of(entry.path)) == 0) {
-      take_clip_art(prodos_file(argument, entry, k), read, taken);
+
+  // Every file and directory of the volumes, in order, each volume's in catalog order.
+  const std::vector<Listed>& listed() const { return listed_; }
+  const std::string& folder(const Listed& listed) const { return folders_[listed.folder]; }
+  // A ProDOS directory's own path.
+  const std::string& path(const Listed& listed) const { return prodos_entry(listed).path; }
+
+  FolderFile file(std::size_t index) const {
+    const Listed& at = listed_[index];
+    const ImageVolume& volume = *volumes_[at.volume];
+    FolderFile file;
+    file.index = index;
+    if (volume.image.dos33) {
+      namespace dos33 = disk::dos33;
+      const dos33::Entry& entry = volume.image.dos_catalog.entries[at.entry];
+      file.name = entry.name;
+      file.shown = volume.argument + ":" + disk::printable_name(entry.name);
+      file.usable = entry.readable && entry.type == dos33::type::kBinary && entry.address.has_value();
+      if (file.usable) file.size = dos33::contents_size(entry, volume.image.sectors);
+      file.address = entry.address.value_or(0);
+      return file;
     }
+    const disk::CatalogEntry& entry = prodos_entry(at);
+    file.name = leaf_of(entry.path);
+    file.shown = volume.argument + ":" + disk::printable_name(entry.path);
+    file.usable = entry.readable && entry.file_type == disk::kTypeBinary;
+    file.size = entry.eof;
+    file.address = entry.aux;
+    return file;
   }
-}
+
+  ReadFolderFile reader() const {
+    return [this](const FolderFile& file, std::vector<std::uint8_t>& bytes, SourceOutcome& outcome) {
+      const Listed& at = listed_[file.index];
+      const disk::OpenedImage& image = volumes_[at.volume]->image;
+      if (image.dos33) {
+        return read_exactly(file, disk::dos33::file_contents(image.dos_catalog.entries[at.entry], image.sectors), bytes,
+                            outcome);
+      }
+      return read_exactly(file, disk::file_bytes(image.catalog.entries[at.entry], image.blocks), bytes, outcome);
+    };
+  }
+
+  // The folders pelnor wrote: those where any volume holds a sheet.
+  std::set<std::string> converted_folders() const {
+    std::set<std::string> folders;
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+      if (!listed_[i].directory && marks_converted_folder(file(i))) folders.insert(folder(listed_[i]));
+    }
+    return folders;
+  }
+
+  // A folder's files on every volume, in order.
+  std::vector<FolderFile> files_in(const std::string& wanted) const {
+    std::vector<FolderFile> files;
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+      if (!listed_[i].directory && folder(listed_[i]) == wanted) files.push_back(file(i));
+    }
+    return files;
+  }
+
+ private:
+  const disk::CatalogEntry& prodos_entry(const Listed& at) const {
+    return volumes_[at.volume]->image.catalog.entries[at.entry];
+  }
+
+  std::size_t folder_id(const std::string& folder) {
+    const auto [at, added] = folder_ids_.emplace(folder, folders_.size());
+    if (added) folders_.push_back(folder);
+    return at->second;
+  }
+
+  const std::vector<const ImageVolume*>& volumes_;
+  std::vector<Listed> listed_;
+  std::vector<std::string> folders_;
+  std::map<std::string, std::size_t> folder_ids_;
+};
 
 // ---------------------------------------------------------------------------
-// DOS 3.3: one catalog, so the whole disk is one folder.
+// Reading them.
 
-void read_dos33(const std::string& argument, const disk::OpenedImage& image, Taken& taken) {
-  namespace dos33 = disk::dos33;
-  const std::vector<dos33::Entry>& entries = image.dos_catalog.entries;
-  const ReadFolderFile read = [&](const FolderFile& file, std::vector<std::uint8_t>& bytes, SourceOutcome& outcome) {
-    return read_exactly(file, dos33::file_contents(entries[file.index], image.sectors), bytes, outcome);
-  };
-  std::vector<FolderFile> files;
-  for (std::size_t k = 0; k < entries.size(); ++k) {
-    const dos33::Entry& entry = entries[k];
-    if (entry.deleted) continue;
-    FolderFile file;
-    file.name = entry.name;
-    file.shown = argument + ":" + disk::printable_name(entry.name);
-    file.usable = entry.readable && entry.type == dos33::type::kBinary && entry.address.has_value();
-    if (file.usable) file.size = dos33::contents_size(entry, image.sectors);
-    file.address = entry.address.value_or(0);
-    file.index = k;
-    files.push_back(std::move(file));
+class VolumesReading {
+ public:
+  explicit VolumesReading(const std::vector<const ImageVolume*>& volumes)
+      : volumes_(volumes), files_(volumes), read_(files_.reader()), converted_(files_.converted_folders()) {}
+
+  Taken take() {
+    if (converted_.count("") != 0) take_folder("");
+    const std::vector<Listed>& listed = files_.listed();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      if (listed[i].directory) {
+        if (converted_.count(files_.path(listed[i])) != 0) take_folder(files_.path(listed[i]));
+      } else if (converted_.count(files_.folder(listed[i])) == 0) {
+        take_clip_art(files_.file(i), files_.folder(listed[i]));
+      }
+    }
+    return std::move(taken_);
   }
-  const bool holds_sheets = std::any_of(files.begin(), files.end(), [](const FolderFile& f) { return f.name == kFirstSheet; });
-  if (holds_sheets) {
-    take_converted("a folder", std::move(files), read, taken);
-    return;
+
+ private:
+  bool dos33() const { return volumes_.front()->image.dos33; }
+
+  // What pelnor-disk named the folder's graphics without a name after.
+  std::string base_of(const std::string& folder) const {
+    if (dos33()) return volumes_.front()->base;
+    return folder.empty() ? std::string() : leaf_of(folder);
   }
-  for (const FolderFile& file : files) take_clip_art(file, read, taken);
-}
+
+  std::string label_of(const std::string& folder) const {
+    if (dos33()) return "a folder";
+    if (volumes_.size() > 1) return "folder " + (folder.empty() ? std::string("/") : folder.substr(1));
+    return "folder /" + disk::printable_name(volumes_.front()->image.catalog.volume_name) + folder;
+  }
+
+  void take_folder(const std::string& folder) {
+    if (!taken_folders_.insert(folder).second) return;
+    ConvertedReading reading = read_converted_files(files_.files_in(folder), read_);
+    SourceOutcome& outcome = taken_.outcome;
+    outcome.failures.insert(outcome.failures.end(), reading.outcome.failures.begin(), reading.outcome.failures.end());
+    std::vector<MadeGraphic>& graphics = reading.outcome.graphics;
+    for (std::size_t k = 0; k < graphics.size(); ++k) {
+      if (graphics[k].name.empty()) continue;
+      unname_if_made(graphics[k], base_of(folder), k + 1, taken_);
+      if (graphics[k].name.empty()) --reading.named;
+    }
+    std::move(graphics.begin(), graphics.end(), std::back_inserter(outcome.graphics));
+    taken_.folders.push_back(label_of(folder) + " pelnor wrote, " + converted_text(reading));
+  }
+
+  void take_clip_art(const FolderFile& file, const std::string& folder) {
+    if (!file.usable || !is_clip_art_size(file.size)) {
+      ++taken_.passed_over;
+      return;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!read_(file, bytes, taken_.outcome)) return;
+    MadeGraphic graphic{record_of(bytes), file.name};
+    unname_if_made(graphic, base_of(folder), ++clip_art_in_[folder], taken_);
+    taken_.outcome.graphics.push_back(std::move(graphic));
+    ++taken_.clip_art;
+  }
+
+  const std::vector<const ImageVolume*>& volumes_;
+  VolumeFiles files_;
+  ReadFolderFile read_;
+  std::set<std::string> converted_;
+  std::set<std::string> taken_folders_;
+  std::map<std::string, std::size_t> clip_art_in_;  // folder -> its clip-art files so far
+  Taken taken_;
+};
 
 std::string found_text(const std::string& what, const Taken& taken) {
   std::string text = what + ", " + count_text(taken.outcome.graphics.size(), "graphic", "graphics") + ":";
@@ -175,18 +299,39 @@ std::string found_text(const std::string& what, const Taken& taken) {
   if (taken.passed_over > 0) {
     text += " (" + count_text(taken.passed_over, "other file", "other files") + " passed over)";
   }
+  if (taken.unnamed > 0) {
+    text += "; " + count_text(taken.unnamed, "graphic", "graphics") + " left unnamed, " +
+            (taken.unnamed == 1 ? "its name " : "their names (") + taken.first_unnamed +
+            (taken.unnamed == 1 ? "" : ", ...)") + " made by pelnor-disk for " +
+            (taken.unnamed == 1 ? "a graphic" : "graphics") + " without one";
+  }
   return text;
 }
 
 }  // namespace
 
 bool has_image_name(const std::string& argument) {
-  std::string name = file_name_of(argument);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return std::any_of(kImageExtensions.begin(), kImageExtensions.end(), [&name](std::string_view extension) {
-    return name.size() > extension.size() && name.ends_with(extension);
-  });
+  const std::string name = file_name_of(argument);
+  const std::size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > 0 && is_image_extension(name.substr(dot));
+}
+
+std::optional<SplitName> split_name_of(const std::string& argument) {
+  const std::string name = file_name_of(argument);
+  const std::size_t extension = name.rfind('.');
+  if (extension == std::string::npos || extension == 0 || !is_image_extension(name.substr(extension))) {
+    return std::nullopt;
+  }
+  const std::size_t dot = name.rfind('.', extension - 1);
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  const std::string digits = name.substr(dot + 1, extension - dot - 1);
+  constexpr std::size_t kMostDigits = 6;
+  if (digits.empty() || digits.size() > kMostDigits || digits.front() == '0' ||
+      !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    return std::nullopt;
+  }
+  const std::string folder = argument.substr(0, argument.size() - name.size());
+  return SplitName{name.substr(0, dot), std::stoul(digits), folder + name.substr(0, dot + 1), name.substr(extension)};
 }
 
 // What open_image_bytes will find, without walking the volume: a DOS 3.3
@@ -200,11 +345,38 @@ bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string
   return header[disk::kFirstEntry] >> 4 == static_cast<unsigned>(disk::Storage::volume_header);
 }
 
+std::string image_what(const ImageVolume& volume) {
+  if (volume.image.dos33) return "DOS 3.3 disk, volume " + std::to_string(volume.image.dos_catalog.volume);
+  return "ProDOS volume /" + disk::printable_name(volume.image.catalog.volume_name);
+}
+
+SourceOutcome read_image_volumes(const std::vector<const ImageVolume*>& volumes, const std::string& what) {
+  Taken taken = VolumesReading(volumes).take();
+  taken.outcome.found = found_text(what, taken);
+  return std::move(taken.outcome);
+}
+
+std::vector<FolderSets> sets_on_volumes(const std::vector<const ImageVolume*>& volumes) {
+  const VolumeFiles files(volumes);
+  std::vector<FolderSets> sets;
+  for (const std::string& folder : files.converted_folders()) {
+    FolderSets held{folder, std::vector<std::vector<std::size_t>>(volumes.size())};
+    for (std::size_t i = 0; i < files.listed().size(); ++i) {
+      const Listed& listed = files.listed()[i];
+      if (listed.directory || files.folder(listed) != folder) continue;
+      if (const std::optional<std::size_t> set = sheet_set(files.file(i).name)) held.held[listed.volume].push_back(*set);
+    }
+    for (std::vector<std::size_t>& on_volume : held.held) std::sort(on_volume.begin(), on_volume.end());
+    sets.push_back(std::move(held));
+  }
+  return sets;
+}
+
 SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes) {
+  const bool own = disk::is_own_image_head(bytes.data(), bytes.size());
   std::string problem;
-  const disk::OpenedImage image = disk::open_image_bytes(std::move(bytes), file_name_of(argument), problem);
-  Taken taken;
-  SourceOutcome& outcome = taken.outcome;
+  disk::OpenedImage image = disk::open_image_bytes(std::move(bytes), file_name_of(argument), problem);
+  SourceOutcome outcome;
   if (!image.readable) {
     std::vector<std::string> damage = image.dos33 ? damage_of(image.dos_catalog.problems) : damage_of(image.catalog.problems);
     if (!problem.empty()) damage.insert(damage.begin(), problem);
@@ -215,14 +387,13 @@ SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint
   const std::vector<std::string> damage =
       image.dos33 ? damage_of(image.dos_catalog.problems) : damage_of(image.catalog.problems);
   if (damage_reported(argument, damage, outcome)) return outcome;
-  if (image.dos33) {
-    read_dos33(argument, image, taken);
-    outcome.found = found_text("DOS 3.3 disk, volume " + std::to_string(image.dos_catalog.volume), taken);
-  } else {
-    read_prodos(argument, image, taken);
-    outcome.found = found_text("ProDOS volume /" + disk::printable_name(image.catalog.volume_name), taken);
+  const std::optional<SplitName> split = own ? split_name_of(argument) : std::nullopt;
+  ImageVolume volume{argument, std::move(image), split ? split->set_name : stem_of(argument)};
+  if (split) {
+    outcome.split_volume = std::make_shared<const SplitVolume>(SplitVolume{std::move(volume), *split});
+    return outcome;
   }
-  return outcome;
+  return read_image_volumes({&volume}, image_what(volume));
 }
 
 }  // namespace pelnor::make

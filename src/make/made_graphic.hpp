@@ -3,6 +3,7 @@
 // cuts it and says so).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "library/records.hpp"
 
 namespace pelnor::make {
+
+struct SplitVolume;  // image_volumes.hpp
 
 struct MadeGraphic {
   GraphicRecord record{};
@@ -28,6 +31,9 @@ struct SourceOutcome {
   std::vector<SourceFailure> failures;  // non-empty: the SOURCE is left out
   std::vector<FileIdentity> inputs;     // every host file read for it
   std::size_t pictures = 0;             // of its graphics, those made from pictures (--name names one)
+  // A volume of a split set: no graphics yet, read with the other volumes
+  // of its set once the run has every SOURCE (split_sets.hpp).
+  std::shared_ptr<const SplitVolume> split_volume;
 };
 
 }  // namespace pelnor::make

@@ -10,6 +10,7 @@
 #include "make/names.hpp"
 #include "make/options.hpp"
 #include "make/sources.hpp"
+#include "make/split_sets.hpp"
 
 namespace pelnor::make {
 
@@ -85,21 +86,27 @@ Collected read_all(const Options& options, Console& console) {
   settings.picture_name = options.name;
   Collected all;
   all.guard.overwrite = options.overwrite;
+  std::vector<ReadSource> reads;
   for (const std::string& argument : options.sources) {
     ReadSource read = read_source(argument, settings);
     for (const FileIdentity& input : read.outcome.inputs) all.guard.sources.push_back({input, argument});
     if (read.kind == SourceKind::converted_folder || read.kind == SourceKind::folder) {
       for (const FileIdentity& file : library_beside(argument)) all.guard.beside.push_back({file, argument});
     }
-    if (!read.outcome.failures.empty()) {
-      for (const SourceFailure& failure : read.outcome.failures) console.fail(failure.what, failure.reason);
-      ++all.failed_sources;
+    reads.push_back(std::move(read));
+  }
+  // The volumes of a split set are one SOURCE, at the place of the first given.
+  for (TakenSource& taken : join_split_sets(options.sources, std::move(reads))) {
+    SourceOutcome& outcome = taken.read.outcome;
+    if (!outcome.failures.empty()) {
+      for (const SourceFailure& failure : outcome.failures) console.fail(failure.what, failure.reason);
+      all.failed_sources += taken.arguments;
       continue;
     }
-    all.pictures += read.outcome.pictures;
-    console.say(argument + ": " + read.outcome.found);
-    fit_names(console, argument, read.outcome.graphics);
-    std::move(read.outcome.graphics.begin(), read.outcome.graphics.end(), std::back_inserter(all.graphics));
+    all.pictures += outcome.pictures;
+    console.say(taken.label + ": " + outcome.found);
+    fit_names(console, taken.label, outcome.graphics);
+    std::move(outcome.graphics.begin(), outcome.graphics.end(), std::back_inserter(all.graphics));
   }
   return all;
 }

@@ -45,12 +45,6 @@ TestLibrary full_library(bool with_unnamed) {
   return library;
 }
 
-std::string name_at(const Bytes& nam, std::size_t k) {
-  std::string name;
-  for (std::size_t i = k * 16; i < k * 16 + 15 && nam[i] != 0; ++i) name += static_cast<char>(nam[i]);
-  return name;
-}
-
 Bytes file_of(std::size_t size, std::uint32_t seed, bool copy_trailer) {
   Bytes bytes = random_record(seed);
   bytes.resize(size, copy_trailer ? 0xFF : 0x00);
@@ -71,22 +65,25 @@ TEST(MakeImageRoundTrip, AFullLibraryComesBackFromAProdosImageByteForByte) {
     EXPECT_TRUE(contains(run.out, std::string(image) + ": ProDOS volume /ART, 291 graphics: folder /ART/ART pelnor wrote, "
                                                        "33 sheets, 291 graphics (")) << run.out;
     EXPECT_EQ(read_file(dir / "BACK.DAT"), concat(library.graphics));
-    // Unique graphics come back under their picture names; those the
-    // converter did not change, under the name they had.
-    const Bytes back = read_file(dir / "BACK.NAM");
-    ASSERT_EQ(back.size(), 291u * 16);
+    // Every graphic comes back under its picture name, equal graphics too
+    // (each copy follows its sheet in catalog order), so a name the
+    // converter did not change comes back unchanged; a graphic without a
+    // name comes back without one, though the image named it ART.k.
+    std::vector<Bytes> names;
     int unchanged = 0;
-    for (std::size_t k = 0; k < library.graphics.size(); ++k) {
-      if (std::count(library.graphics.begin(), library.graphics.end(), library.graphics[k]) > 1) continue;
-      const std::string picture_name = model_picture_name(name_record(library.names[k]));
-      // A graphic without a name has the one the image gave it (ART.k).
-      EXPECT_EQ(name_at(back, k), picture_name.empty() ? "ART." + std::to_string(k + 1) : picture_name) << k;
-      if (!library.names[k].empty() && picture_name == library.names[k]) {
-        EXPECT_EQ(name_at(back, k), library.names[k]);
-        ++unchanged;
-      }
+    int unnamed = 0;
+    for (const std::string& name : library.names) {
+      const std::string picture_name = model_picture_name(name_record(name));
+      names.push_back(name_record(picture_name));
+      unchanged += !name.empty() && picture_name == name;
+      unnamed += name.empty();
     }
+    EXPECT_EQ(read_file(dir / "BACK.NAM"), concat(names));
     EXPECT_GT(unchanged, 100);
+    EXPECT_GT(unnamed, 40);
+    EXPECT_TRUE(contains(run.out, "(" + std::to_string(291 - unnamed) + " named from picture copies); " +
+                                      std::to_string(unnamed) + " graphics left unnamed, their names (ART.4, ...) made "
+                                      "by pelnor-disk for graphics without one\n")) << run.out;
   }
 }
 
@@ -100,9 +97,9 @@ TEST(MakeImageRoundTrip, AFullLibraryComesBackFromThreeDos33DisksByteForByte) {
   ASSERT_EQ(disk.status, 0) << disk.err;
   const ProgramRun run = run_make(dir.path(), {"-o", "BACK", "ART.1.dsk", "ART.2.dsk", "ART.3.dsk"});
   ASSERT_EQ(run.status, 0) << run.err;
-  // Whole sets a disk: eleven sets of nine, then eleven with X and Y of six, then ten.
-  EXPECT_TRUE(contains(run.out, "ART.1.dsk: DOS 3.3 disk, volume 254, 99 graphics: 99 clip-art files\n")) << run.out;
-  EXPECT_TRUE(contains(run.out, "ART.3.dsk: DOS 3.3 disk, volume 254, 90 graphics: 90 clip-art files\n")) << run.out;
+  // The three disks of one split set are one SOURCE.
+  EXPECT_TRUE(contains(run.out, "ART.1.dsk to ART.3.dsk: split set of 3 DOS 3.3 disks, 291 graphics: 291 clip-art "
+                                "files\n")) << run.out;
   EXPECT_EQ(read_file(dir / "BACK.DAT"), read_file(dir / "ART.DAT"));
   // Each graphic comes back under its own picture name, equal graphics too.
   std::vector<Bytes> names;
@@ -176,16 +173,17 @@ TEST(MakeImage, ADos33DiskOfSheetsAndCopiesIsReadAsAConvertedFolder) {
     graphics.push_back(random_record(k + 40));
     names.push_back("PIC" + std::to_string(k));
   }
-  names[4].clear();  // no name: its copy is named for the library and its number
+  names[4].clear();  // no name: its copy is named for the library and its number, ART.5
   write_library(dir / "ART", graphics, names);
   const ProgramRun disk = run_disk(dir.path(), {"--dos33", "--only", "sheets,copies", "-o", "ART.po", "ART"});
   ASSERT_EQ(disk.status, 0) << disk.err;  // a DOS 3.3 disk kept in ProDOS order
   const ProgramRun run = run_make(dir.path(), {"-o", "BACK", "ART.po"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(contains(run.out, "ART.po: DOS 3.3 disk, volume 254, 12 graphics: a folder pelnor wrote, 2 sheets, 12 "
-                                "graphics (12 named from picture copies)\n")) << run.out;
+                                "graphics (11 named from picture copies); 1 graphic left unnamed, its name ART.5 made by pelnor-disk for a "
+                                "graphic without one\n")) << run.out;
   EXPECT_EQ(read_file(dir / "BACK.DAT"), concat(graphics));
-  names[4] = "ART.5";
+  // and comes back without a name, as it had.
   std::vector<Bytes> records;
   for (const std::string& name : names) records.push_back(name_record(name));
   EXPECT_EQ(read_file(dir / "BACK.NAM"), concat(records));
