@@ -282,10 +282,14 @@ Needs needs_of(const std::vector<ExtractItem>& items, std::uint64_t block) {
   return needs;
 }
 
+// What would hold files too many or too large for DIR's file system.
+constexpr const char* kRoomHint = "give a DIR with room for them";
+
 // Refuses, before anything is written, files that would not fit the file
 // system DIR is on (where the system can tell). Files already there that
 // would be replaced are not counted as room: while one is replaced, both it
 // and its new copy take space.
+
 bool fits_free_space(const std::vector<ExtractItem>& items, const fs::path& dir, Console& console) {
   HostFolder folder;
   if (!open_folder_path(dir, folder)) return true;  // said by the extraction itself
@@ -296,12 +300,13 @@ bool fits_free_space(const std::vector<ExtractItem>& items, const fs::path& dir,
   const Needs needs = needs_of(items, space.block);
   if (needs.bytes > space.bytes) {
     console.fail(dir.string(), "the files take " + std::to_string(needs.bytes) + " bytes there, more than the " +
-                                   std::to_string(space.bytes) + " free; nothing extracted");
+                                   std::to_string(space.bytes) + " free; nothing extracted: " + kRoomHint);
     return false;
   }
   if (needs.entries > space.files) {
-    console.fail(dir.string(), "the image holds " + std::to_string(needs.entries) + " files and folders, more than the " +
-                                   std::to_string(space.files) + " the file system there can still take; nothing extracted");
+    console.fail(dir.string(), "the image holds " + std::to_string(needs.entries) +
+                                   " files and folders, more than the " + std::to_string(space.files) +
+                                   " the file system there can still take; nothing extracted: " + kRoomHint);
     return false;
   }
   return true;

@@ -465,7 +465,7 @@ TEST(DiskAttack, ExtractionThatWouldNotFitWritesNothing) {
     ::umount(small.c_str());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("; nothing extracted\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; nothing extracted: give a DIR with room for them\n"), std::string::npos) << run.err;
     EXPECT_EQ(kept, (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(entries, std::vector<std::string>{"F0"});
   }
