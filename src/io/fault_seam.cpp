@@ -3,6 +3,7 @@
 #include "io/fault_seam.hpp"
 
 #include <cerrno>
+#include <csignal>
 
 #include "io/host_files_shared.hpp"
 
@@ -16,6 +17,7 @@ struct SeamState {
   long calls = 0;
   bool fired = false;
   seam::Call fired_call = seam::Call::open;
+  int signal = 0;  // arm_interruption's: taken instead of a failure
 };
 
 SeamState& state() {
@@ -48,13 +50,18 @@ bool seam_fails(seam::Call call) {
   if (s.calls != s.nth) return false;
   s.fired = true;
   s.fired_call = call;
+  if (s.signal != 0) {
+    std::raise(s.signal);
+    return false;
+  }
   errno = error_of(call, s.nth);
   return true;
 }
 
 namespace seam {
 
-void arm(long nth) { state() = SeamState{true, nth, 0, false, Call::open}; }
+void arm(long nth) { state() = SeamState{true, nth, 0, false, Call::open, 0}; }
+void arm_interruption(long nth, int signal) { state() = SeamState{true, nth, 0, false, Call::open, signal}; }
 long calls() { return state().calls; }
 bool fired() { return state().fired; }
 Call fired_call() { return state().fired_call; }

@@ -30,6 +30,11 @@ long calls();
 bool fired();
 Call fired_call();
 
+// Starts counting from 0; just before the call numbered `nth` (from 1) is
+// made, the process takes `signal`, as a run interrupted there would. No
+// call fails.
+void arm_interruption(long nth, int signal);
+
 // Stops counting; no call fails.
 void disarm();
 
