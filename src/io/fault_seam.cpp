@@ -37,6 +37,7 @@ int error_of(seam::Call call, long nth) {
     case seam::Call::sync: return EIO;
     case seam::Call::close: return EIO;
     case seam::Call::rename: return nth % 2 == 0 ? EXDEV : EBUSY;
+    case seam::Call::remove: break;
   }
   return EIO;
 }
@@ -45,7 +46,7 @@ int error_of(seam::Call call, long nth) {
 
 bool seam_fails(seam::Call call) {
   SeamState& s = state();
-  if (!s.counting) return false;
+  if (!s.counting || (call == seam::Call::remove && s.signal == 0)) return false;
   ++s.calls;
   if (s.calls != s.nth) return false;
   s.fired = true;
@@ -78,6 +79,7 @@ const char* call_name(Call call) {
     case Call::sync: return "fsync";
     case Call::close: return "close";
     case Call::rename: return "rename";
+    case Call::remove: return "remove";
   }
   return "call";
 }

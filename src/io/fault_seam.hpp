@@ -14,8 +14,10 @@ namespace pelnor::seam {
 
 // The kinds of call the seam counts: every call that opens, makes, reads,
 // writes, flushes, closes or renames. Looking a name up (stat) and taking a
-// file away after a failure are not counted: they cannot lose a file.
-enum class Call : std::uint8_t { open, make_folder, create, read, write, resize, sync, close, rename };
+// file away after a failure are not counted: they cannot lose a file. A
+// removal is counted only by arm_interruption, as one more point a run
+// can be interrupted at, and never fails.
+enum class Call : std::uint8_t { open, make_folder, create, read, write, resize, sync, close, rename, remove };
 
 // Starts counting from 0; the call numbered `nth` (from 1) fails, with the
 // error a system gives such a call (ENOSPC on a write, EIO on a read or a

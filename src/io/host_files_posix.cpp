@@ -383,6 +383,7 @@ FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
 }
 
 void remove_file_in(const HostFolder& folder, const char* name) {
+  (void)PELNOR_SEAM_FAILS(remove);  // never fails: only a point to interrupt a run at
   ::unlinkat(folder.fd, name, 0);
   forget(folder.fd, name);
 }
