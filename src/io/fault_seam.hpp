@@ -1,6 +1,7 @@
 // For tests only: a seam in the host layer that makes one file-system call
 // of a run fail, so that a test can fail every call of a run in turn and
-// show that each failure still leaves every file whole.
+// show that each failure still leaves every file whole; or interrupts the
+// run just before that call, as a signal would.
 //
 // The programs' own host layer has none of this: the seam exists only
 // where the host layer is compiled with PELNOR_FAULT_SEAM, as the failure
