@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@
 
 namespace pelnor::testing {
 namespace {
+
+// Images are dated by a fixed clock, so that a run in another minute than
+// the clean one makes the same bytes (for every test of this binary: the failure sweep compares with a clean run too).
+class FixedDates : public ::testing::Environment {
+  void SetUp() override { ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1); }
+};
+[[maybe_unused]] ::testing::Environment* const kFixedDates = ::testing::AddGlobalTestEnvironment(new FixedDates);
 
 using namespace in_process;
 

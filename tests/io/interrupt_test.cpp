@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,13 @@
 
 namespace pelnor::testing {
 namespace {
+
+// The programs' images are dated by a fixed clock, so that a run in another
+// minute than the clean one makes the same bytes.
+class FixedDates : public ::testing::Environment {
+  void SetUp() override { ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1); }
+};
+[[maybe_unused]] ::testing::Environment* const kFixedDates = ::testing::AddGlobalTestEnvironment(new FixedDates);
 
 namespace fs = std::filesystem;
 
