@@ -67,12 +67,15 @@ struct Kept {
   dev_t device = 0;             // an arrival's: the new file, told from anything that took its name since
   ino_t inode = 0;
 };
-static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the kinds");
 
 struct KeptBlock {
   Kept slots[64];
   std::atomic<KeptBlock*> next{nullptr};
 };
+
+// A signal handler may only read atomics that take no lock.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<KeptBlock*>::is_always_lock_free);
 
 KeptBlock first_kept;
 std::atomic<bool> set_in_place{false};
