@@ -199,12 +199,19 @@ std::string folder_of(std::string_view path) {
 int open_input_file(const std::string& path) {
   std::size_t start = path.size();
   while (start > 0 && !is_path_separator(path[start - 1])) --start;
-  if (is_device_name(std::string_view(path).substr(start))) return -1;  // CON, NUL: never a library
+  if (is_device_name(std::string_view(path).substr(start))) {  // CON, NUL: never a library
+    last_error_text() = std::string(kind_text(EntryKind::device));
+    return -1;
+  }
   const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    last_error_text() = std::strerror(errno != 0 ? errno : EIO);  // for last_host_error
+    return -1;
+  }
   const intptr_t handle = ::_get_osfhandle(fd);
   if (handle == -1 || ::GetFileType(reinterpret_cast<HANDLE>(handle)) != FILE_TYPE_DISK) {
     ::_close(fd);  // a pipe or a console: never read as a library
+    last_error_text() = std::string(kind_text(EntryKind::other));
     return -1;
   }
   return fd;
