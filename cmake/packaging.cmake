@@ -17,6 +17,7 @@ else()
       DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog VERBATIM)
     install(FILES ${out} DESTINATION ${PELNOR_DOC_DIR})
     add_custom_target(pelnor_changelog ALL DEPENDS ${out})
+    set(PELNOR_CHANGELOG_FILE ${out})  # made by the build, for the install check
   endif()
   install(FILES README.md DESTINATION ${PELNOR_DOC_DIR})
   # Debian's place and name for the license.

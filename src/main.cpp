@@ -3,5 +3,11 @@
 #include <cstdio>
 
 #include "driver/conversion_run.hpp"
+#include "io/host_files.hpp"
 
-int main(int argc, char** argv) { return pelnor::run_conversion(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  pelnor::handle_interruptions("pelnor",
+                               "interrupted: no file is left half-written; the files already written stay, every "
+                               "other file is as it was");
+  return pelnor::run_conversion(argc, argv, stdout, stderr);
+}

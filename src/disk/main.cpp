@@ -3,5 +3,11 @@
 #include <cstdio>
 
 #include "disk/disk_run.hpp"
+#include "io/host_files.hpp"
 
-int main(int argc, char** argv) { return pelnor::disk::run_disk(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  pelnor::handle_interruptions("pelnor-disk",
+                               "interrupted: no image or file is left half-written; those already written stay, "
+                               "every other file is as it was");
+  return pelnor::disk::run_disk(argc, argv, stdout, stderr);
+}

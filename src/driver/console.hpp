@@ -1,5 +1,6 @@
 // Every console message of the converter. All go to one stream (standard
-// output in the program); nothing goes to standard error.
+// output in the program); what goes to standard error is said where it is
+// made (the losses, the reasons beside a failure).
 #pragma once
 
 #include <cstdio>
@@ -11,6 +12,10 @@ namespace pelnor {
 
 void print_banner(std::FILE* console);
 void print_usage(std::FILE* console);
+// --help: the usage, then what its words mean and the other requests.
+void print_help(std::FILE* console);
+// --version: "pelnor 1.0.0", as the project's other programs say theirs.
+void print_version(std::FILE* console);
 void print_failure(std::FILE* console, const Failure& failure);
 void print_directory(std::FILE* console, std::string_view directory);
 void print_closing(std::FILE* console, int images);

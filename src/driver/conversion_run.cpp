@@ -6,9 +6,13 @@
 // the set letters run out, or at the first output that cannot be written.
 #include "driver/conversion_run.hpp"
 
+#include <utility>
+
+#include "driver/command_line.hpp"
 #include "driver/console.hpp"
 #include "driver/library_paths.hpp"
 #include "driver/loss_report.hpp"
+#include "driver/open_reason.hpp"
 #include "driver/set_letters.hpp"
 #include "driver/written_files.hpp"
 #include "io/file_name.hpp"
@@ -70,6 +74,28 @@ void report(RunState& run, Fault fault, std::string_view name) {
 
 void report(RunState& run, const FileOutcome& outcome) {
   report(run, outcome.fault, view_of(outcome.name));
+}
+
+// A line for the warnings stream. The console is flushed first, so that
+// where both streams reach one terminal or log the lines keep their order.
+void warn(RunState& run, const std::string& line) {
+  if (run.warnings == nullptr || line.empty()) return;
+  if (run.console != nullptr) std::fflush(run.console);
+  std::fputs(line.c_str(), run.warnings);
+}
+
+// An input that did not open: the console says so, the warnings why.
+// `reason` is the system's, taken right after the failed open.
+void report_unopened(RunState& run, const std::string& path, std::string reason, bool data_file,
+                     bool option_like = false) {
+  report(run, Fault::cannot_open, path);
+  if (run.warnings == nullptr) return;
+  UnopenedInput input;
+  input.path = &path;
+  input.reason = std::move(reason);
+  input.data_file = data_file;
+  input.option_like = option_like;
+  warn(run, unopened_input_line(input));
 }
 
 void close_if_open(int& fd) {
@@ -198,7 +224,7 @@ void abandon_sheet(RunState& run) {
   const std::string line = "pelnor: " + std::string(view_of(run.sheet_name)) + " not written: the run stopped at " +
                            "the failure above; an older " + std::string(view_of(run.sheet_name)) +
                            " there stays as it was\n";
-  if (run.warnings != nullptr) std::fputs(line.c_str(), run.warnings);
+  warn(run, line);
   if (run.losses != nullptr) run.losses->append(line);
 }
 
@@ -233,7 +259,7 @@ void say_losses(RunState& run) {
   losses.written = &run.written;
   const std::string text = format_losses(losses);
   if (text.empty()) return;
-  if (run.warnings != nullptr) std::fputs(text.c_str(), run.warnings);
+  warn(run, text);
   if (run.losses != nullptr) run.losses->append(text);
 }
 
@@ -264,14 +290,16 @@ int convert_library(RunState& run, std::string_view argument) {
   run.paths = derive_library_paths(argument);
   run.data_fd = open_input_file(run.paths.data_file);
   if (run.data_fd < 0) {
-    report(run, Fault::cannot_open, run.paths.data_file);
+    const bool option_like = !argument.empty() && argument.front() == '-';
+    report_unopened(run, run.paths.data_file, last_host_error(), true, option_like);
     return exit_status(run);
   }
   run.name_fd = open_input_file(run.paths.name_file);
   // No name file is no failure; a name file that is there but cannot be
   // opened is, and the run goes on without names.
-  if (run.name_fd < 0 && path_exists(run.paths.name_file)) {
-    report(run, Fault::cannot_open, run.paths.name_file);
+  if (run.name_fd < 0) {
+    std::string reason = last_host_error();
+    if (path_exists(run.paths.name_file)) report_unopened(run, run.paths.name_file, std::move(reason), false);
   }
   run.directory.inputs = {identify_open_file(run.data_fd),
                           run.name_fd >= 0 ? identify_open_file(run.name_fd) : FileIdentity{}};
@@ -299,11 +327,18 @@ int run_conversion(int argc, const char* const* argv, std::FILE* console, std::F
   RunState run;
   run.console = console;
   run.warnings = warnings;
-  print_banner(console);
-  if (argc < 2 || argv[1] == nullptr) {
-    print_usage(console);
+  const Request request = request_of(argc, argv);
+  if (request == Request::version) {
+    print_version(console);
     return exit_status(run);
   }
+  print_banner(console);
+  switch (request) {
+    case Request::usage: print_usage(console); return exit_status(run);
+    case Request::help: print_help(console); return exit_status(run);
+    default: break;
+  }
+  warn(run, ignored_arguments_line(argc, argv));
   return convert_library(run, argv[1]);
 }
 

@@ -11,12 +11,15 @@
 
 namespace pelnor {
 
-// Converts the library that argv[1] names; further arguments are ignored.
-// All messages go to `console`, but for the lines about graphics whose
-// files did not all arrive (past the last set, or replaced by a later file
-// of the same name), which go to `warnings` when it is given. Gives the
-// exit status: 0 when every output was written, 1 when anything failed
-// (and was reported); what was lost does not change it.
+// Converts the library that argv[1] names; further arguments are ignored
+// (and named on `warnings`). "--help" and "-h" print the usage and what it
+// means, "--version" the version. All messages go to `console`, but for the
+// lines that add what the console does not say, which go to `warnings` when
+// it is given: the graphics whose files did not all arrive (past the last
+// set, or replaced by a later file of the same name), why an input did not
+// open, and the arguments left aside. Gives the exit status: 0 when every
+// output was written, 1 when anything failed (and was reported); what was
+// lost does not change it.
 int run_conversion(int argc, const char* const* argv, std::FILE* console, std::FILE* warnings = nullptr);
 
 // What a conversion into memory reports instead of console lines.

@@ -3,6 +3,7 @@
 #include "io/fault_seam.hpp"
 
 #include <cerrno>
+#include <csignal>
 
 #include "io/host_files_shared.hpp"
 
@@ -16,6 +17,7 @@ struct SeamState {
   long calls = 0;
   bool fired = false;
   seam::Call fired_call = seam::Call::open;
+  int signal = 0;  // arm_interruption's: taken instead of a failure
 };
 
 SeamState& state() {
@@ -35,6 +37,7 @@ int error_of(seam::Call call, long nth) {
     case seam::Call::sync: return EIO;
     case seam::Call::close: return EIO;
     case seam::Call::rename: return nth % 2 == 0 ? EXDEV : EBUSY;
+    case seam::Call::remove: break;
   }
   return EIO;
 }
@@ -43,18 +46,23 @@ int error_of(seam::Call call, long nth) {
 
 bool seam_fails(seam::Call call) {
   SeamState& s = state();
-  if (!s.counting) return false;
+  if (!s.counting || (call == seam::Call::remove && s.signal == 0)) return false;
   ++s.calls;
   if (s.calls != s.nth) return false;
   s.fired = true;
   s.fired_call = call;
+  if (s.signal != 0) {
+    std::raise(s.signal);
+    return false;
+  }
   errno = error_of(call, s.nth);
   return true;
 }
 
 namespace seam {
 
-void arm(long nth) { state() = SeamState{true, nth, 0, false, Call::open}; }
+void arm(long nth) { state() = SeamState{true, nth, 0, false, Call::open, 0}; }
+void arm_interruption(long nth, int signal) { state() = SeamState{true, nth, 0, false, Call::open, signal}; }
 long calls() { return state().calls; }
 bool fired() { return state().fired; }
 Call fired_call() { return state().fired_call; }
@@ -71,6 +79,7 @@ const char* call_name(Call call) {
     case Call::sync: return "fsync";
     case Call::close: return "close";
     case Call::rename: return "rename";
+    case Call::remove: return "remove";
   }
   return "call";
 }

@@ -1,6 +1,7 @@
 // For tests only: a seam in the host layer that makes one file-system call
 // of a run fail, so that a test can fail every call of a run in turn and
-// show that each failure still leaves every file whole.
+// show that each failure still leaves every file whole; or interrupts the
+// run just before that call, as a signal would.
 //
 // The programs' own host layer has none of this: the seam exists only
 // where the host layer is compiled with PELNOR_FAULT_SEAM, as the failure
@@ -14,8 +15,10 @@ namespace pelnor::seam {
 
 // The kinds of call the seam counts: every call that opens, makes, reads,
 // writes, flushes, closes or renames. Looking a name up (stat) and taking a
-// file away after a failure are not counted: they cannot lose a file.
-enum class Call : std::uint8_t { open, make_folder, create, read, write, resize, sync, close, rename };
+// file away after a failure are not counted: they cannot lose a file. A
+// removal is counted only by arm_interruption, as one more point a run
+// can be interrupted at, and never fails.
+enum class Call : std::uint8_t { open, make_folder, create, read, write, resize, sync, close, rename, remove };
 
 // Starts counting from 0; the call numbered `nth` (from 1) fails, with the
 // error a system gives such a call (ENOSPC on a write, EIO on a read or a
@@ -29,6 +32,11 @@ long calls();
 // Whether the call armed has come, and which kind it was.
 bool fired();
 Call fired_call();
+
+// Starts counting from 0; just before the call numbered `nth` (from 1) is
+// made, the process takes `signal`, as a run interrupted there would. No
+// call fails.
+void arm_interruption(long nth, int signal);
 
 // Stops counting; no call fails.
 void disarm();

@@ -35,6 +35,7 @@ std::string set_aside(const HostFolder& folder, const std::string& target, Slot&
   if (fd < 0) return "cannot be replaced: no backup can be made beside it: " + last_host_error();
   close_file(fd);
   remove_file_in(folder, backup.c_str());
+  guard_set_backup(folder, backup.c_str(), target.c_str());
   if (!rename_in(folder, target.c_str(), backup.c_str())) return "cannot be replaced: " + last_host_error();
   slot.backup = std::move(backup);
   slot.linked = link_in(folder, slot.backup.c_str(), target.c_str());
@@ -72,6 +73,14 @@ SetTarget put_back(const HostFolder& folder, const StagedFile& file, const Slot&
   return target;
 }
 
+// An interruption while the set goes in puts it back as it was (host_files.hpp).
+struct InterruptionGuard {
+  InterruptionGuard() = default;
+  InterruptionGuard(const InterruptionGuard&) = delete;
+  InterruptionGuard& operator=(const InterruptionGuard&) = delete;
+  ~InterruptionGuard() { end_set_guard(); }
+};
+
 }  // namespace
 
 bool SetPlacement::as_before() const {
@@ -80,6 +89,7 @@ bool SetPlacement::as_before() const {
 }
 
 SetPlacement place_file_set(const HostFolder& folder, const std::vector<StagedFile>& files) {
+  const InterruptionGuard guard;
   SetPlacement result;
   std::vector<Slot> slots(files.size());
   const auto stop = [&](std::size_t at, std::string problem) {
@@ -91,6 +101,7 @@ SetPlacement place_file_set(const HostFolder& folder, const std::vector<StagedFi
   }
   for (std::size_t k = 0; k < files.size() && result.problem.empty(); ++k) {
     slots[k].made = inspect_in(folder, files[k].temporary.c_str()).identity;
+    if (slots[k].backup.empty()) guard_set_arrival(folder, files[k].target.c_str(), slots[k].made);
     if (!rename_in(folder, files[k].temporary.c_str(), files[k].target.c_str())) {
       stop(k, "cannot be put in place: " + last_host_error());
     } else {
@@ -98,6 +109,7 @@ SetPlacement place_file_set(const HostFolder& folder, const std::vector<StagedFi
     }
   }
   if (result.problem.empty()) {
+    mark_set_in_place();
     result.placed = true;
     for (const Slot& slot : slots) {
       if (!slot.backup.empty()) drop_backup(folder, slot, result);

@@ -14,7 +14,9 @@
 // file replaces it in one rename. When a rename still fails, every file
 // already renamed is put back: the earlier file over the new one, or the new
 // one removed where there was none. The backups are removed once the last
-// new file is in place, or once everything is back.
+// new file is in place, or once everything is back. An interruption on the
+// way (host_files.hpp) puts everything back the same way, unless the last
+// new file is in place already.
 #pragma once
 
 #include <cstddef>

@@ -235,6 +235,34 @@ struct FreeSpace {
 bool free_space(const HostFolder& folder, FreeSpace& space);
 
 // ---------------------------------------------------------------------------
+// Interrupted runs. SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C,
+// Ctrl-Break and the console closed) end a run at once, but first put right
+// what it has half done: every temporary file of create_temporary_in still
+// there is removed, a set of files being put in place (below) goes back to
+// how it was, and "PROGRAM: LINE" is written to standard error; the program
+// then ends with status 1. Nothing is blocked while the run works, so it
+// stops wherever it is. A signal the program was started ignoring (nohup)
+// stays ignored. Each program's main calls this first thing; both texts
+// must live as long as the program.
+void handle_interruptions(const char* program, const char* line);
+
+// While a set of finished files is put in place together (io/file_set), an
+// interruption undoes it: each earlier file moved aside goes back under its
+// name (over the new file, if that had landed), and each new file that took
+// a name nothing had is removed. Once every new file is in place, it only
+// removes the second names of the earlier files. Each call comes just
+// before the move it guards.
+//
+// `backup` is to hold the earlier file of `target`, moved aside.
+void guard_set_backup(const HostFolder& folder, const char* backup, const char* target);
+// The new file `made` is to take `target`, a name nothing had.
+void guard_set_arrival(const HostFolder& folder, const char* target, const FileIdentity& made);
+// Every new file of the set is in place.
+void mark_set_in_place();
+// The set is done with (in place, or put back): nothing of it is guarded.
+void end_set_guard();
+
+// ---------------------------------------------------------------------------
 // For tests only: failures no file system can be made to give on demand.
 // While set, a rename_in whose target is `name` fails as a full disk would,
 // and so does every write to a temporary file made for the target `name`.

@@ -1,10 +1,12 @@
 // The host file system on POSIX systems: descriptors, openat() relative to a
 // folder held open, device and inode numbers for a folder's identity.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +42,200 @@ auto retry_interrupted(Call call) {
   } while (result < 0 && errno == EINTR);
   return result;
 }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// What an interruption puts right: the files this layer made or moved that
+// are not yet where they belong. The signal handler walks this record while
+// the run is stopped at any instruction, so it is plain memory it reads
+// without a lock or an allocation: fixed slots, each published by storing
+// its kind last and freed by storing it again. A run holding more files at
+// once than a block has slots (a large split set) chains another block on,
+// built whole before it is linked.
+namespace {
+
+enum Keeping : int { kFree, kTemporary, kBackup, kArrival };
+
+constexpr std::size_t kNameRoom = 256;  // a name in a folder with its NUL: NAME_MAX is 255
+
+struct Kept {
+  std::atomic<int> kind{kFree};
+  int folder = -1;
+  char name[kNameRoom] = {};    // the temporary, the backup, or the name the new file took
+  char target[kNameRoom] = {};  // a backup's: the name it goes back under
+  dev_t device = 0;             // an arrival's: the new file, told from anything that took its name since
+  ino_t inode = 0;
+};
+
+struct KeptBlock {
+  Kept slots[64];
+  std::atomic<KeptBlock*> next{nullptr};
+};
+
+// A signal handler may only read atomics that take no lock.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<KeptBlock*>::is_always_lock_free);
+
+KeptBlock first_kept;
+std::atomic<bool> set_in_place{false};
+std::atomic<bool> interruptions_handled{false};
+
+Kept& free_slot() {
+  for (KeptBlock* block = &first_kept;;) {
+    for (Kept& slot : block->slots) {
+      if (slot.kind.load(std::memory_order_relaxed) == kFree) return slot;
+    }
+    KeptBlock* next = block->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      next = new KeptBlock;  // never freed: the handler may be reading it
+      block->next.store(next, std::memory_order_release);
+    }
+    block = next;
+  }
+}
+
+// Records a file; false when a name does not fit a slot (no file of the
+// folder can have such a name).
+bool keep(Keeping kind, int folder, const char* name, const char* target = "", const struct stat* made = nullptr) {
+  const std::size_t name_length = std::strlen(name);
+  const std::size_t target_length = std::strlen(target);
+  if (name_length >= kNameRoom || target_length >= kNameRoom) return false;
+  Kept& slot = free_slot();
+  slot.folder = folder;
+  std::memcpy(slot.name, name, name_length + 1);
+  std::memcpy(slot.target, target, target_length + 1);
+  slot.device = made != nullptr ? made->st_dev : 0;
+  slot.inode = made != nullptr ? made->st_ino : 0;
+  slot.kind.store(kind, std::memory_order_release);
+  return true;
+}
+
+template <typename Match>
+void forget_where(Match match) {
+  for (KeptBlock* block = &first_kept; block != nullptr; block = block->next.load(std::memory_order_acquire)) {
+    for (Kept& slot : block->slots) {
+      const int kind = slot.kind.load(std::memory_order_relaxed);
+      if (kind != kFree && match(slot, kind)) slot.kind.store(kFree, std::memory_order_release);
+    }
+  }
+}
+
+// The file `name` of the folder is where it belongs, or gone: nothing to put right.
+void forget(int folder, const char* name) {
+  forget_where([&](const Kept& slot, int) { return slot.folder == folder && std::strcmp(slot.name, name) == 0; });
+}
+
+// The interruption's line, "PROGRAM: LINE\n", and the program's name.
+char interrupted_line[512];
+std::size_t interrupted_length = 0;
+const char* interrupted_program = "";
+
+void say(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+void say(const char* text) { say(text, std::strlen(text)); }
+
+// A name as every message shows it: bytes outside $20-$7E as \xNN.
+void say_escaped(const char* name) {
+  for (; *name != '\0'; ++name) {
+    const auto c = static_cast<unsigned char>(*name);
+    if (c >= 0x20 && c <= 0x7E) {
+      say(name, 1);
+      continue;
+    }
+    const char digits[] = "0123456789ABCDEF";
+    const char escaped[4] = {'\\', 'x', digits[c >> 4], digits[c & 15]};
+    say(escaped, sizeof escaped);
+  }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// An earlier file goes back under its name, unless the set is in place.
+// When the name leads to it already (linked back), only its second name
+// goes. false when it could not be put back.
+bool put_back(const Kept& slot) {
+  struct stat backup;
+  if (::fstatat(slot.folder, slot.name, &backup, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  struct stat there;
+  const bool linked = ::fstatat(slot.folder, slot.target, &there, AT_SYMLINK_NOFOLLOW) == 0 && same_file(there, backup);
+  if (set_in_place.load() || linked) {
+    ::unlinkat(slot.folder, slot.name, 0);
+    return true;
+  }
+  return ::renameat(slot.folder, slot.name, slot.folder, slot.target) == 0;
+}
+
+// Puts one recorded file right; false when an earlier file stays aside.
+bool put_right(const Kept& slot, int kind) {
+  switch (kind) {
+    case kTemporary: ::unlinkat(slot.folder, slot.name, 0); return true;
+    case kArrival: {
+      struct stat there;
+      if (set_in_place.load() || ::fstatat(slot.folder, slot.name, &there, AT_SYMLINK_NOFOLLOW) != 0) return true;
+      if (there.st_dev == slot.device && there.st_ino == slot.inode) ::unlinkat(slot.folder, slot.name, 0);
+      return true;
+    }
+    case kBackup: return put_back(slot);
+    default: return true;
+  }
+}
+
+// Only calls a signal handler may make: fstatat, unlinkat, renameat, write,
+// _exit. Everything is put right before anything is written (standard error
+// may be a pipe nobody reads); an earlier file that stays aside is named.
+void on_interruption(int) {
+  bool all_back = true;
+  for (KeptBlock* block = &first_kept; block != nullptr; block = block->next.load(std::memory_order_acquire)) {
+    for (const Kept& slot : block->slots) all_back = put_right(slot, slot.kind.load(std::memory_order_acquire)) && all_back;
+  }
+  say(interrupted_line, interrupted_length);
+  for (KeptBlock* block = all_back ? nullptr : &first_kept; block != nullptr;
+       block = block->next.load(std::memory_order_acquire)) {
+    for (const Kept& slot : block->slots) {
+      struct stat aside;
+      if (slot.kind.load() != kBackup || ::fstatat(slot.folder, slot.name, &aside, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      say(interrupted_program);
+      say(": the earlier file ");
+      say_escaped(slot.target);
+      say(" could not be put back: it is kept as ");
+      say_escaped(slot.name);
+      say("\n");
+    }
+  }
+  ::_exit(1);
+}
+
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the interruptions back while a file is made and recorded, so that
+// none falls between the two and leaves a file no record names.
+class HeldInterruptions {
+ public:
+  HeldInterruptions() : held_(interruptions_handled.load()) {
+    if (!held_) return;
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : kInterruptions) ::sigaddset(&set, signal);
+    ::sigprocmask(SIG_BLOCK, &set, &before_);
+  }
+  ~HeldInterruptions() {
+    if (held_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldInterruptions(const HeldInterruptions&) = delete;
+  HeldInterruptions& operator=(const HeldInterruptions&) = delete;
+
+ private:
+  bool held_;
+  sigset_t before_{};
+};
 
 }  // namespace
 
@@ -127,6 +323,10 @@ bool open_folder_path(const std::filesystem::path& path, HostFolder& folder) {
 }
 
 void close_folder(HostFolder& folder) {
+  // Its descriptor's number may be given to another folder: nothing
+  // recorded may lead there.
+  const int fd = folder.fd;
+  if (fd >= 0) forget_where([&](const Kept& slot, int) { return slot.folder == fd; });
   if (folder.fd >= 0) ::close(folder.fd);
   folder = HostFolder{};
 }
@@ -185,7 +385,11 @@ FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
   return ::fstatat(folder.fd, name, &info, 0) == 0 ? identity_of(info) : FileIdentity{};
 }
 
-void remove_file_in(const HostFolder& folder, const char* name) { ::unlinkat(folder.fd, name, 0); }
+void remove_file_in(const HostFolder& folder, const char* name) {
+  (void)PELNOR_SEAM_FAILS(remove);  // never fails: only a point to interrupt a run at
+  ::unlinkat(folder.fd, name, 0);
+  forget(folder.fd, name);
+}
 
 namespace {
 
@@ -339,9 +543,16 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
   if (PELNOR_SEAM_FAILS(create)) return -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
     write_temporary_name(target, static_cast<unsigned long>(::getpid()), name);
+    const HeldInterruptions held;
     const int fd = retry_interrupted([&] {
       return ::openat(folder.fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
+    if (fd >= 0 && !keep(kTemporary, folder.fd, name)) {
+      ::unlinkat(folder.fd, name, 0);
+      ::close(fd);
+      errno = ENAMETOOLONG;
+      return -1;
+    }
     if (fd >= 0) {
       if (!failing_write_target().empty() && failing_write_target() == target) failing_write_fd = fd;
       return fd;
@@ -386,6 +597,7 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   if (replacing && !flush_file_in(folder, from)) return false;
   if (PELNOR_SEAM_FAILS(rename)) return false;
   if (::renameat(folder.fd, from, folder.fd, to) != 0) return false;
+  forget(folder.fd, from);
   // The rename has happened; a folder that cannot be flushed keeps the
   // older name or the new one after a crash, both whole, so it is no failure.
   if (replacing) flush_descriptor(folder.fd);
@@ -401,7 +613,7 @@ Placed place_new_in(const HostFolder& folder, const char* from, const char* to) 
   if (rename_refused(to)) return Placed::failed;
   if (PELNOR_SEAM_FAILS(rename)) return Placed::failed;
   if (::linkat(folder.fd, from, folder.fd, to, 0) == 0) {
-    ::unlinkat(folder.fd, from, 0);
+    remove_file_in(folder, from);
     return Placed::done;
   }
   if (errno == EEXIST) return Placed::exists;
@@ -413,7 +625,9 @@ Placed place_new_in(const HostFolder& folder, const char* from, const char* to) 
   }
   struct stat info;
   if (::fstatat(folder.fd, to, &info, AT_SYMLINK_NOFOLLOW) == 0) return Placed::exists;
-  return ::renameat(folder.fd, from, folder.fd, to) == 0 ? Placed::done : Placed::failed;
+  if (::renameat(folder.fd, from, folder.fd, to) != 0) return Placed::failed;
+  forget(folder.fd, from);
+  return Placed::done;
 }
 
 bool open_folder_in(const HostFolder& parent, const char* name, HostFolder& folder) {
@@ -443,6 +657,40 @@ bool free_space(const HostFolder& folder, FreeSpace& space) {
   // A file system that has no count of files (some report 0 of 0) is not limited by one.
   if (info.f_files > 0) space.files = static_cast<std::uint64_t>(info.f_favail);
   return true;
+}
+
+void handle_interruptions(const char* program, const char* line) {
+  interrupted_program = program;
+  const int length = std::snprintf(interrupted_line, sizeof interrupted_line, "%s: %s\n", program, line);
+  interrupted_length = length < 0 ? 0 : std::strlen(interrupted_line);
+  struct sigaction action {};
+  action.sa_handler = on_interruption;
+  ::sigemptyset(&action.sa_mask);
+  for (const int signal : kInterruptions) ::sigaddset(&action.sa_mask, signal);  // one at a time
+  for (const int signal : kInterruptions) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+  interruptions_handled.store(true);
+}
+
+void guard_set_backup(const HostFolder& folder, const char* backup, const char* target) {
+  keep(kBackup, folder.fd, backup, target);
+}
+
+void guard_set_arrival(const HostFolder& folder, const char* target, const FileIdentity& made) {
+  struct stat identity {};
+  identity.st_dev = static_cast<dev_t>(made.volume);
+  identity.st_ino = static_cast<ino_t>(made.file);
+  if (made.known) keep(kArrival, folder.fd, target, "", &identity);
+}
+
+void mark_set_in_place() { set_in_place.store(true); }
+
+void end_set_guard() {
+  forget_where([](const Kept&, int kind) { return kind == kBackup || kind == kArrival; });
+  set_in_place.store(false);
 }
 
 void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }

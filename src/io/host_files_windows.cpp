@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "io/host_files.hpp"
 #include "io/host_files_shared.hpp"
+#include "io/shown_text.hpp"
 
 namespace pelnor {
 
@@ -112,6 +114,66 @@ FileIdentity identify_path(const std::wstring& path) {
   return identity;
 }
 
+// What an interruption puts right: the files this layer made or moved that
+// are not yet where they belong. The console's handler runs on a thread of
+// its own while the run goes on, so the record is kept under a lock, held by
+// the run across each call that makes, moves or removes such a file and the
+// record's change, and by the handler from the moment it starts to the end
+// of the process: the run then makes, moves and removes nothing more.
+enum Keeping : int { kFree, kTemporary, kBackup, kArrival };
+
+struct Kept {
+  Keeping kind = kFree;
+  std::wstring path;     // the temporary, the backup, or the name the new file took
+  std::wstring target;   // a backup's: the name it goes back under
+  std::string name;      // the file's name and a backup's target's, for a message
+  std::string target_name;
+  FileIdentity made;     // an arrival's: the new file, told from anything that took its name since
+};
+
+SRWLOCK kept_lock = SRWLOCK_INIT;
+bool set_in_place = false;  // under kept_lock
+
+// The record; a slot freed is used again, so that once the record has grown
+// to a run's files no file costs an allocation.
+std::vector<Kept>& kept_files() {
+  static std::vector<Kept> files;
+  return files;
+}
+
+class KeptLock {
+ public:
+  KeptLock() { ::AcquireSRWLockExclusive(&kept_lock); }
+  ~KeptLock() { ::ReleaseSRWLockExclusive(&kept_lock); }
+  KeptLock(const KeptLock&) = delete;
+  KeptLock& operator=(const KeptLock&) = delete;
+};
+
+// Under kept_lock.
+void keep(Keeping kind, const std::wstring& path, const char* name, const std::wstring& target = {},
+          const char* target_name = "", const FileIdentity& made = {}) {
+  std::vector<Kept>& files = kept_files();
+  auto slot = files.begin();
+  while (slot != files.end() && slot->kind != kFree) ++slot;
+  if (slot == files.end()) slot = files.insert(files.end(), Kept{});
+  slot->kind = kind;
+  slot->path.assign(path);
+  slot->target.assign(target);
+  slot->name.assign(name);
+  slot->target_name.assign(target_name);
+  slot->made = made;
+}
+
+// Under kept_lock: the file at `path` is where it belongs, or gone.
+void forget(const std::wstring& path) {
+  for (Kept& slot : kept_files()) {
+    if (slot.kind != kFree && slot.path == path) slot.kind = kFree;
+  }
+}
+
+const char* interrupted_program = "";
+const char* interrupted_line = "";
+
 }  // namespace
 
 bool is_path_separator(char c) { return c == '/' || c == '\\' || c == ':'; }
@@ -137,12 +199,19 @@ std::string folder_of(std::string_view path) {
 int open_input_file(const std::string& path) {
   std::size_t start = path.size();
   while (start > 0 && !is_path_separator(path[start - 1])) --start;
-  if (is_device_name(std::string_view(path).substr(start))) return -1;  // CON, NUL: never a library
+  if (is_device_name(std::string_view(path).substr(start))) {  // CON, NUL: never a library
+    last_error_text() = std::string(kind_text(EntryKind::device));
+    return -1;
+  }
   const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    last_error_text() = std::strerror(errno != 0 ? errno : EIO);  // for last_host_error
+    return -1;
+  }
   const intptr_t handle = ::_get_osfhandle(fd);
   if (handle == -1 || ::GetFileType(reinterpret_cast<HANDLE>(handle)) != FILE_TYPE_DISK) {
     ::_close(fd);  // a pipe or a console: never read as a library
+    last_error_text() = std::string(kind_text(EntryKind::other));
     return -1;
   }
   return fd;
@@ -324,7 +393,9 @@ FileIdentity identify_file_in(const HostFolder& folder, const char* name) {
 }
 
 void remove_file_in(const HostFolder& folder, const char* name) {
+  const KeptLock held;
   ::_wunlink(path_in(folder, name).c_str());
+  forget(path_in(folder, name));
 }
 
 namespace {
@@ -495,10 +566,13 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
     write_temporary_name(target, static_cast<unsigned long>(::GetCurrentProcessId()), name);
     // CREATE_NEW fails on any existing name; FILE_FLAG_OPEN_REPARSE_POINT
     // keeps a link planted there from being followed to make its target.
+    // FILE_SHARE_DELETE lets an interruption remove it while it is open.
     const std::wstring& path = path_in(folder, name);
-    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const KeptLock held;
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
+      keep(kTemporary, path, name);
       const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
       if (fd >= 0) {
         if (!failing_write_target().empty() && failing_write_target() == target) failing_write_fd = fd;
@@ -507,6 +581,7 @@ int create_temporary_in(const HostFolder& folder, std::string_view target, char*
       note_runtime_error();
       ::CloseHandle(handle);
       ::DeleteFileW(path_in(folder, name).c_str());
+      forget(path_in(folder, name));
       return -1;
     }
     const DWORD code = ::GetLastError();
@@ -547,7 +622,11 @@ bool rename_in(const HostFolder& folder, const char* from, const char* to) {
   const bool replacing = ::GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (replacing && !flush_file_at(source)) return false;
   const DWORD how = MOVEFILE_REPLACE_EXISTING | (replacing ? MOVEFILE_WRITE_THROUGH : 0);
-  if (::MoveFileExW(source.c_str(), target.c_str(), how) != 0) return true;
+  const KeptLock held;
+  if (::MoveFileExW(source.c_str(), target.c_str(), how) != 0) {
+    forget(source);
+    return true;
+  }
   note_system_error();
   return false;
 }
@@ -567,7 +646,11 @@ Placed place_new_in(const HostFolder& folder, const char* from, const char* to) 
   const std::wstring& source = path_in(folder, from, 0);
   const std::wstring& target = path_in(folder, to, 1);
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
-  if (::MoveFileExW(source.c_str(), target.c_str(), 0) != 0) return Placed::done;
+  const KeptLock held;
+  if (::MoveFileExW(source.c_str(), target.c_str(), 0) != 0) {
+    forget(source);
+    return Placed::done;
+  }
   const DWORD code = ::GetLastError();
   if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return Placed::exists;
   note_system_error();
@@ -604,6 +687,87 @@ bool free_space(const HostFolder& folder, FreeSpace& space) {
   space.bytes = available.QuadPart;
   space.block = 4096;  // NTFS's usual cluster; the estimate needs no more than that
   return true;
+}
+
+namespace {
+
+void say(const std::string& text) {
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+// An earlier file goes back under its name, unless the set is in place.
+// When the name leads to it already (linked back), only its second name
+// goes. false when it could not be put back.
+bool put_back(const Kept& slot) {
+  const FileIdentity backup = identify_path(slot.path);
+  if (!backup.known) return true;
+  if (set_in_place || identify_path(slot.target) == backup) {
+    ::DeleteFileW(slot.path.c_str());
+    return true;
+  }
+  return ::MoveFileExW(slot.path.c_str(), slot.target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool put_right(const Kept& slot) {
+  switch (slot.kind) {
+    case kTemporary: ::DeleteFileW(slot.path.c_str()); return true;
+    case kArrival:
+      if (!set_in_place && identify_path(slot.path) == slot.made) ::DeleteFileW(slot.path.c_str());
+      return true;
+    case kBackup: return put_back(slot);
+    case kFree: break;
+  }
+  return true;
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  // Held to the end: the run, still going on its own thread, makes, moves
+  // and removes no file from here on.
+  ::AcquireSRWLockExclusive(&kept_lock);
+  std::vector<const Kept*> aside;
+  for (const Kept& slot : kept_files()) {
+    if (!put_right(slot)) aside.push_back(&slot);
+  }
+  say(std::string(interrupted_program) + ": " + interrupted_line + "\r\n");
+  for (const Kept* slot : aside) {
+    say(std::string(interrupted_program) + ": the earlier file " + shown_text(slot->target_name) +
+        " could not be put back: it is kept as " + shown_text(slot->name) + "\r\n");
+  }
+  ::ExitProcess(1);
+}
+
+}  // namespace
+
+void handle_interruptions(const char* program, const char* line) {
+  interrupted_program = program;
+  interrupted_line = line;
+  ::SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void guard_set_backup(const HostFolder& folder, const char* backup, const char* target) {
+  const KeptLock held;
+  keep(kBackup, path_in(folder, backup, 0), backup, path_in(folder, target, 1), target);
+}
+
+void guard_set_arrival(const HostFolder& folder, const char* target, const FileIdentity& made) {
+  if (!made.known) return;
+  const KeptLock held;
+  keep(kArrival, path_in(folder, target), target, {}, "", made);
+}
+
+void mark_set_in_place() {
+  const KeptLock held;
+  set_in_place = true;
+}
+
+void end_set_guard() {
+  const KeptLock held;
+  for (Kept& slot : kept_files()) {
+    if (slot.kind == kBackup || slot.kind == kArrival) slot.kind = kFree;
+  }
+  set_in_place = false;
 }
 
 void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }

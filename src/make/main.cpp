@@ -2,6 +2,12 @@
 // clip-art files and pictures. See README.md.
 #include <cstdio>
 
+#include "io/host_files.hpp"
 #include "make/make_run.hpp"
 
-int main(int argc, char** argv) { return pelnor::make::run_make(argc, argv, stdout, stderr); }
+int main(int argc, char** argv) {
+  pelnor::handle_interruptions("pelnor-make",
+                               "interrupted: no library is left half-written; its files are all as they were, or "
+                               "all new if it was already in place");
+  return pelnor::make::run_make(argc, argv, stdout, stderr);
+}

@@ -1,6 +1,8 @@
 // End-to-end runs of the program over generated libraries.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "driver/conversion_support.hpp"
@@ -39,7 +41,7 @@ TEST_F(ConversionTest, MissingLibraryIsReportedWithStatusOne) {
   const ProgramRun r = run({"ART"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner() + "Unable to open ART.DAT.\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, std::string("pelnor: ART.DAT: ") + std::strerror(ENOENT) + "\n");  // the system's words
   EXPECT_TRUE(fs::is_empty(tmp_.path()));
 }
 

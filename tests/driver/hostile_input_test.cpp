@@ -159,15 +159,18 @@ TEST_F(HostileInputTest, AFifoOrDeviceIsNoLibrary) {
   const ProgramRun fifo = run_pelnor(tmp_.path(), {"PIPE"});
   EXPECT_EQ(fifo.status, 1);
   EXPECT_EQ(fifo.out, banner() + "Unable to open PIPE.DAT.\n");
+  EXPECT_EQ(fifo.err, "pelnor: PIPE.DAT: is a FIFO, not a file\n");
   fs::create_symlink("/dev/zero", tmp_ / "ZERO.DAT");
   const ProgramRun device = run_pelnor(tmp_.path(), {"ZERO"});
   EXPECT_EQ(device.status, 1);
   EXPECT_NE(device.out.find("Unable to open ZERO.DAT.\n"), std::string::npos) << device.out;
+  EXPECT_EQ(device.err, "pelnor: ZERO.DAT: is a device, not a file\n");
   write_file(tmp_ / "LIB.DAT", concat(first(3)));
   ASSERT_EQ(::mkfifo((tmp_ / "LIB.NAM").c_str(), 0644), 0);
   const ProgramRun names = run_pelnor(tmp_.path(), {"LIB"});
   EXPECT_EQ(names.status, 1);
   EXPECT_NE(names.out.find("Unable to open LIB.NAM.\n"), std::string::npos) << names.out;
+  EXPECT_EQ(names.err, "pelnor: LIB.NAM: is a FIFO, not a file\n");
   EXPECT_TRUE(fs::exists(tmp_ / "LIB" / "SET.A"));
 #endif
 }
@@ -300,7 +303,11 @@ std::vector<FailingRun> failing_runs() {
        .out = "Unable to open " + long_name + ".DAT.\n",
        .also =
            [](const fs::path& scratch, const ProgramRun& run) {
-             EXPECT_EQ(run.err, "");
+             // The reason, in the system's words, on one line of its own.
+             const std::string lead = "pelnor: " + std::string(10000, 'x') + ".DAT: ";
+             EXPECT_EQ(run.err.rfind(lead, 0), 0U);
+             EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+             EXPECT_GT(run.err.size(), lead.size() + 1);
              EXPECT_TRUE(fs::is_empty(scratch));
            }},
       // A full disk at a sheet removes it and ends the run: set A is the

@@ -224,6 +224,7 @@ TEST_F(LibraryFolderTest, NameFileThatIsThereButCannotBeOpenedFailsTheRun) {
   const ProgramRun r = run_pelnor(tmp_.path(), {"LIB"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, banner() + "Unable to open LIB.NAM.\n" + directory_line("LIB") + closing(1));
+  EXPECT_EQ(r.err, "pelnor: LIB.NAM: is a symbolic link that leads nowhere\n");
   EXPECT_EQ(read_tree(tmp_ / "LIB"), model_sheets(graphics));
 #endif
 }

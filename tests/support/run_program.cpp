@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #endif
 
@@ -164,34 +165,57 @@ ProgramRun run_program(const std::string& program, const std::filesystem::path& 
 
 #else
 
-ProgramRun run_program(const std::string& program, const std::filesystem::path& working_dir,
-                       const std::vector<std::string>& args, const char* stdout_path) {
-  std::FILE* out_file = std::tmpfile();
-  std::FILE* err_file = std::tmpfile();
-  if (out_file == nullptr || err_file == nullptr) throw std::runtime_error("no scratch file for the program's output");
+StartedProgram::StartedProgram(const std::string& program, const std::filesystem::path& working_dir,
+                               const std::vector<std::string>& args, const char* stdout_path)
+    : out_(std::tmpfile()), err_(std::tmpfile()) {
+  if (out_ == nullptr || err_ == nullptr) throw std::runtime_error("no scratch file for the program's output");
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  const pid_t child = ::fork();
-  if (child == 0) {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::chdir(working_dir.c_str()) != 0) ::_exit(126);
-    const int target = stdout_path != nullptr ? ::open(stdout_path, O_WRONLY) : ::fileno(out_file);
+    const int target = stdout_path != nullptr ? ::open(stdout_path, O_WRONLY) : ::fileno(out_);
     if (target < 0) ::_exit(126);
     ::dup2(target, STDOUT_FILENO);
-    ::dup2(::fileno(err_file), STDERR_FILENO);
+    ::dup2(::fileno(err_), STDERR_FILENO);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  if (pid_ < 0) throw std::runtime_error("cannot start " + program);
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ > 0) wait();
+}
+
+void StartedProgram::send(int signal) const {
+  if (pid_ > 0) ::kill(pid_, signal);  // an ended program not yet waited for takes it and does nothing
+}
+
+ProgramRun StartedProgram::wait() {
   int wait_status = 0;
-  ::waitpid(child, &wait_status, 0);
+  ::waitpid(pid_, &wait_status, 0);
+  pid_ = -1;
   ProgramRun run;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  run.out = slurp(out_file);
-  run.err = slurp(err_file);
+  run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+  run.out = slurp(out_);
+  run.err = slurp(err_);
+  out_ = err_ = nullptr;
   return run;
+}
+
+ProgramRun run_program(const std::string& program, const std::filesystem::path& working_dir,
+                       const std::vector<std::string>& args, const char* stdout_path) {
+  return StartedProgram(program, working_dir, args, stdout_path).wait();
 }
 
 #endif
