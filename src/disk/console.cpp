@@ -5,6 +5,10 @@
 
 namespace pelnor::disk {
 
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 void Console::say(std::string_view line) {
   if (verbosity_ != Verbosity::quiet) result(line);
 }

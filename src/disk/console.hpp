@@ -35,4 +35,7 @@ class Console {
   bool output_ok_ = true;
 };
 
+// A count and its noun, one or many: "1 file", "2 files", "0 files".
+std::string counted(std::size_t count, std::string_view one, std::string_view many);
+
 }  // namespace pelnor::disk

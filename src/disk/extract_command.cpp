@@ -282,10 +282,14 @@ Needs needs_of(const std::vector<ExtractItem>& items, std::uint64_t block) {
   return needs;
 }
 
+// What would hold files too many or too large for DIR's file system.
+constexpr const char* kRoomHint = "give a DIR with room for them";
+
 // Refuses, before anything is written, files that would not fit the file
 // system DIR is on (where the system can tell). Files already there that
 // would be replaced are not counted as room: while one is replaced, both it
 // and its new copy take space.
+
 bool fits_free_space(const std::vector<ExtractItem>& items, const fs::path& dir, Console& console) {
   HostFolder folder;
   if (!open_folder_path(dir, folder)) return true;  // said by the extraction itself
@@ -296,12 +300,13 @@ bool fits_free_space(const std::vector<ExtractItem>& items, const fs::path& dir,
   const Needs needs = needs_of(items, space.block);
   if (needs.bytes > space.bytes) {
     console.fail(dir.string(), "the files take " + std::to_string(needs.bytes) + " bytes there, more than the " +
-                                   std::to_string(space.bytes) + " free; nothing extracted");
+                                   std::to_string(space.bytes) + " free; nothing extracted: " + kRoomHint);
     return false;
   }
   if (needs.entries > space.files) {
-    console.fail(dir.string(), "the image holds " + std::to_string(needs.entries) + " files and folders, more than the " +
-                                   std::to_string(space.files) + " the file system there can still take; nothing extracted");
+    console.fail(dir.string(), "the image holds " + std::to_string(needs.entries) +
+                                   " files and folders, more than the " + std::to_string(space.files) +
+                                   " the file system there can still take; nothing extracted: " + kRoomHint);
     return false;
   }
   return true;
@@ -418,11 +423,12 @@ int run_extract(const Options& options, Console& console) {
   rules.overwrite = options.overwrite;
   rules.keep.push_back(inspect_target(options.image).identity);
   const Extraction done = extract_items(items, dir, console, rules);
-  std::string summary = options.image + ": " + std::to_string(done.files) + " files extracted into " + options.dir;
+  std::string summary = options.image + ": " + counted(done.files, "file", "files") + " extracted into " + options.dir;
   if (done.resource_forks > 0) {
-    summary += ", " + std::to_string(done.resource_forks) + " of them with a resource fork in ._NAME";
+    summary += ", " + std::to_string(done.resource_forks) + (done.files == 1 ? " with" : " of them with") +
+               " a resource fork in ._NAME";
   }
-  if (done.kept > 0) summary += ", " + std::to_string(done.kept) + " existing files kept";
+  if (done.kept > 0) summary += ", " + counted(done.kept, "existing file", "existing files") + " kept";
   console.say(summary);
   return failed || done.failed ? 1 : 0;
 }

@@ -74,7 +74,8 @@ SourceLoad load_folder(const fs::path& argument, std::optional<Seconds> fixed_ti
     }
     HostRead read = read_regular_path(path, kMaxEof, "a ProDOS file holds");
     if (read.too_large) {
-      load.failures.push_back({path.string(), file_size_problem(read.size)});
+      load.failures.push_back(
+          {path.string(), file_size_problem(read.size) + ": no ProDOS file holds it; move it out of the folder"});
       continue;
     }
     if (!read.problem.empty()) {

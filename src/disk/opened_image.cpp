@@ -3,14 +3,23 @@
 #include <utility>
 
 #include "disk/host_read.hpp"
+#include "disk/not_an_image.hpp"
 #include "disk/volume_blocks.hpp"
 
 namespace pelnor::disk {
 
 OpenedImage open_image(const std::string& path, Console& console) {
+  if (const std::string what = not_an_image_entry(path); !what.empty()) {
+    console.fail(path, what);
+    return {};
+  }
   HostRead read = read_regular_file(path, kLargestImageFile, "the largest image");
   if (!read.problem.empty()) {
     console.fail(path, read.problem);
+    return {};
+  }
+  if (const std::string what = not_an_image(path, read.bytes); !what.empty()) {
+    console.fail(path, what);
     return {};
   }
   std::string problem;

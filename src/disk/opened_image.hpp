@@ -39,7 +39,9 @@ struct OpenedImage {
 
 // Reads the image at `path` in whichever order it keeps its blocks
 // (volume_blocks.hpp), as ProDOS or as DOS 3.3; a file that ends in part
-// of a block is read up to it and the lost part is damage.
+// of a block is read up to it and the lost part is damage. A folder, a
+// library, a picture or any other file that is no image is named for what
+// it is (not_an_image.hpp), and nothing is read of it as a volume.
 OpenedImage open_image(const std::string& path, Console& console);
 
 // The same for an image file's bytes already read, `name` giving the order

@@ -43,7 +43,7 @@ std::string catalog_line(const std::string& volume, const CatalogEntry& entry) {
 std::string volume_line(const Catalog& catalog) {
   std::string line(1, '/');  // appended, not "/" + ...: g++ 12 -O3 warns falsely on that form
   line += printable_name(catalog.volume_name);
-  return line + ": " + std::to_string(catalog.total_blocks) + " blocks, " + std::to_string(catalog.free_blocks) +
+  return line + ": " + counted(catalog.total_blocks, "block", "blocks") + ", " + std::to_string(catalog.free_blocks) +
          " free";
 }
 
@@ -109,14 +109,14 @@ int run_check(const Options& options, Console& console) {
   if (image.dos33) {
     std::size_t files = 0;
     for (const dos33::Entry& entry : image.dos_catalog.entries) files += entry.deleted ? 0 : 1;
-    console.say(options.image + ": " + dos33_volume_line(image.dos_catalog) + ", " + std::to_string(files) +
-                " files: no problems found");
+    console.say(options.image + ": " + dos33_volume_line(image.dos_catalog) + ", " + counted(files, "file", "files") +
+                ": no problems found");
     return 0;
   }
   std::size_t files = 0;
   for (const CatalogEntry& entry : image.catalog.entries) files += entry.is_directory() ? 0 : 1;
-  console.say(options.image + ": " + volume_line(image.catalog) + ", " + std::to_string(files) +
-              " files: no problems found");
+  console.say(options.image + ": " + volume_line(image.catalog) + ", " + counted(files, "file", "files") +
+              ": no problems found");
   return 0;
 }
 

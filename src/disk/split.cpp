@@ -30,7 +30,7 @@ class Packer {
   }
 
   std::vector<VolumePlan> take() { return std::move(volumes_); }
-  std::uint32_t room() const { return total_ - system_blocks(total_) - 1; }  // one directory block
+  std::uint32_t room() const { return empty_volume_room(total_); }
 
  private:
   bool empty() const { return volumes_.empty() || volumes_.back().directories.empty(); }
@@ -78,6 +78,8 @@ class Packer {
 
 }  // namespace
 
+std::uint32_t empty_volume_room(std::uint32_t total) { return total - system_blocks(total) - 1; }
+
 SplitResult split_volumes(const std::vector<PlannedDirectory>& directories, std::uint32_t total,
                           const std::string& name, ProdosDate created) {
   SplitResult result;
@@ -96,6 +98,7 @@ SplitResult split_volumes(const std::vector<PlannedDirectory>& directories, std:
                      (group.size() == 1 ? std::string() : " and its set's " + std::to_string(group.size() - 1) + " other files") +
                      (group.size() == 1 ? " needs " : " need ") + std::to_string(blocks) +
                      " blocks, an empty volume has room for " + std::to_string(packer.room());
+      result.refused_blocks = blocks;
       return result;
     }
   }

@@ -16,7 +16,12 @@ namespace pelnor::disk {
 struct SplitResult {
   std::vector<VolumePlan> volumes;
   std::string error;  // non-empty: some file (or set) does not fit even an empty volume
+  std::uint32_t refused_blocks = 0;  // with an error: the blocks that file (or set) needs
 };
+
+// The blocks an empty volume of `total` blocks has for a SOURCE's files:
+// all but its system blocks and the subdirectory's first block.
+std::uint32_t empty_volume_room(std::uint32_t total);
 
 // Volume k (from 1) is named `name` cut short to leave room for ".k".
 SplitResult split_volumes(const std::vector<PlannedDirectory>& directories, std::uint32_t total,

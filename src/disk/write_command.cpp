@@ -18,6 +18,7 @@
 #include "disk/split.hpp"
 #include "disk/write_set.hpp"
 #include "disk/prodos/volume_writer.hpp"
+#include "view/png_mark.hpp"
 
 namespace pelnor::disk {
 
@@ -166,7 +167,7 @@ int write_single(const Options& options, Console& console, VolumePlan plan, cons
     return 1;
   }
   for (const PlannedDirectory& dir : plan.directories) {
-    console.say("/" + plan.name + "/" + dir.name + ": " + std::to_string(dir.files.size()) + " files");
+    console.say("/" + plan.name + "/" + dir.name + ": " + counted(dir.files.size(), "file", "files"));
   }
   std::uint32_t needed = 0;
   if (const std::string problem = write_volume_file(path, plan, needed, inputs, only_own_images(options));
@@ -182,10 +183,26 @@ int write_single(const Options& options, Console& console, VolumePlan plan, cons
 
 void say_contents(Console& console, const std::string& path, const VolumePlan& plan) {
   for (const PlannedDirectory& dir : plan.directories) {
-    std::string line = path + ": /" + plan.name + "/" + dir.name + ": " + std::to_string(dir.files.size()) + " files";
-    if (!dir.files.empty()) line += ", " + dir.files.front().name + " to " + dir.files.back().name;
+    std::string line = path + ": /" + plan.name + "/" + dir.name + ": " + counted(dir.files.size(), "file", "files");
+    if (dir.files.size() == 1) line += ", " + dir.files.front().name;
+    if (dir.files.size() > 1) line += ", " + dir.files.front().name + " to " + dir.files.back().name;
     console.say(line);
   }
+}
+
+// What holds a file (or set) too big for every volume of a split set: the
+// smallest larger size whose empty volume has room for it, under a name
+// that takes that size.
+std::string larger_volume_hint(std::uint32_t blocks, std::uint32_t total, const std::filesystem::path& path) {
+  for (const std::uint32_t size : kAutoSizes) {
+    if (size <= total || empty_volume_room(size) < blocks) continue;
+    std::string hint = ": a larger --size (" + size_option(size) + ") holds it";
+    if (container_for(path.string()) != Container::dos_order) return hint;
+    std::filesystem::path po = path;
+    po.replace_extension(".po");
+    return hint + ", named -o " + po.string();
+  }
+  return ": no larger volume has room for it";
 }
 
 // Every volume is written before any is put in place, so a failure leaves
@@ -195,7 +212,7 @@ int write_split(const Options& options, Console& console, const VolumePlan& whol
                 const Inputs& inputs) {
   const SplitResult split = split_volumes(whole.directories, *options.blocks, whole.name, whole.created);
   if (!split.error.empty()) {
-    console.fail(path.string(), split.error);
+    console.fail(path.string(), split.error + larger_volume_hint(split.refused_blocks, *options.blocks, path));
     return 1;
   }
   std::vector<VolumeFile> volumes;
@@ -221,22 +238,51 @@ int write_split(const Options& options, Console& console, const VolumePlan& whol
   return 0;
 }
 
-// The pictures pelnor-view leaves in a converted folder are for the host:
-// left out, and said so, unless --only names their kind (other).
+// "ART: left out SET.A.png, a picture pelnor-view made (--only other takes it)",
+// or of several, the first and last by name.
+std::string left_out_line(const Source& source, const std::vector<std::string>& names, const char* one_kind,
+                          const char* kinds, const std::string& hint) {
+  const bool one = names.size() == 1;
+  std::string line = source.argument + ": left out ";
+  line += one ? names.front() + ", a " + one_kind
+              : std::to_string(names.size()) + " " + kinds + ", " + names.front() + " to " + names.back();
+  return line + " (--only other takes " + (one ? "it" : "them") + hint + ")";
+}
+
+// What makes graphics of a folder's own pictures: pelnor-make takes the
+// pictures of a folder it is given, unless pelnor wrote it (then only its
+// sheets are read), when they are named one by one.
+std::string picture_hint(const Source& source, const std::vector<std::string>& pictures) {
+  const bool converted = std::any_of(source.files.begin(), source.files.end(), [](const SourceFile& file) {
+    return file_kind(file.name, file.bytes) == FileKind::sheet;
+  });
+  const bool one = pictures.size() == 1;
+  std::string take = converted ? (one ? (std::filesystem::path(source.argument) / pictures.front()).string()
+                                      : std::string("PICTURE..."))
+                               : source.argument;
+  return std::string("; pelnor-make -o LIB ") + take + " makes " + (one ? "a graphic of it" : "graphics of them");
+}
+
+// The pictures in a folder (.png, any case) are for the host, and no Apple
+// II program reads them: left out, and said so, unless --only names their
+// kind (other). Those pelnor-view made (its mark, view/png_mark.hpp) are
+// drawings of files the folder holds; any other is the user's own, and
+// pelnor-make makes graphics of it.
 void leave_out_previews(std::vector<Source>& sources, Console& console) {
   for (Source& source : sources) {
-    std::vector<std::string> previews;
-    std::erase_if(source.files, [&previews](const SourceFile& file) {
+    std::vector<std::string> drawings;
+    std::vector<std::string> pictures;
+    std::erase_if(source.files, [&](const SourceFile& file) {
       if (!is_view_preview(file.name)) return false;
-      previews.push_back(file.name);
+      const bool drawn = view::has_viewer_mark(file.bytes.data(), file.bytes.size());
+      (drawn ? drawings : pictures).push_back(file.name);
       return true;
     });
-    if (previews.size() == 1) {
-      console.say(source.argument + ": left out " + previews.front() +
-                  ", a picture pelnor-view made (--only other takes it)");
-    } else if (previews.size() > 1) {
-      console.say(source.argument + ": left out " + std::to_string(previews.size()) + " pictures pelnor-view made, " +
-                  previews.front() + " to " + previews.back() + " (--only other takes them)");
+    if (!drawings.empty()) {
+      console.say(left_out_line(source, drawings, "picture pelnor-view made", "pictures pelnor-view made", ""));
+    }
+    if (!pictures.empty()) {
+      console.say(left_out_line(source, pictures, "picture", "pictures", picture_hint(source, pictures)));
     }
   }
 }
@@ -248,8 +294,8 @@ void keep_kinds(std::vector<Source>& sources, FileKinds kinds, Console& console)
     const std::size_t before = source.files.size();
     std::erase_if(source.files, [kinds](const SourceFile& file) { return !kinds.has(file_kind(file.name, file.bytes)); });
     if (source.files.size() != before) {
-      console.say(source.argument + ": " + std::to_string(source.files.size()) + " of " + std::to_string(before) +
-                  " files taken (--only " + kinds.words() + ")");
+      console.say(source.argument + ": " + std::to_string(source.files.size()) + " of " +
+                  counted(before, "file", "files") + " taken (--only " + kinds.words() + ")");
     }
   }
 }
@@ -313,13 +359,13 @@ int run_write(const Options& options, Console& console) {
       return kUsageStatus;
     }
   }
-  // A DOS-order image of another size is refused before any SOURCE is read
-  // (an image named by default is a .po).
+  // A DOS-order image of another size is a wrong command line too, said
+  // before any SOURCE is read (an image named by default is a .po).
   if (options.blocks) {
     if (const std::string problem = container_size_problem(container_for(options.output), *options.blocks);
         !problem.empty()) {
-      console.fail(options.output, problem);
-      return 1;
+      console.usage_error("-o " + options.output + ": " + problem);
+      return kUsageStatus;
     }
   }
   // A folder named for the image that is not there is said before anything else.
@@ -359,7 +405,8 @@ int run_write(const Options& options, Console& console) {
   if (options.dos33) return write_dos33(options, console, loaded.sources, path, inputs);
   if (loaded.sources.size() > kVolumeDirEntries) {
     console.fail(path.string(), "a volume directory holds " + std::to_string(kVolumeDirEntries) + " SOURCEs, not " +
-                           std::to_string(loaded.sources.size()));
+                                    std::to_string(loaded.sources.size()) +
+                                    ": give each image at most " + std::to_string(kVolumeDirEntries) + ", one run each");
     return 1;
   }
   Planned planned = plan_directories(loaded.sources);

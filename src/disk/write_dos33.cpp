@@ -52,7 +52,7 @@ Dos33Files catalog_files(const std::vector<Source>& sources, Console& console) {
     for (const SourceFile& file : source.files) {
       const dos33::BinaryFile binary = dos33::binary_file(load_address(file_kind(file.name, file.bytes)), file.bytes);
       if (!binary.made) {
-        console.fail(source.base_name + "/" + file.name, binary.problem);
+        console.fail(source.base_name + "/" + file.name, binary.problem + ": a ProDOS volume holds it (no --dos33)");
         out.ok = false;
         continue;
       }
@@ -107,10 +107,10 @@ void say_files(Console& console, const std::string& path, const std::vector<dos3
 void say_disk(Console& console, const std::string& path, unsigned volume,
               const std::vector<dos33::FileToWrite>& files, bool with_names) {
   const std::size_t used = dos33::sectors_needed(files);
-  std::string line = path + ": DOS 3.3 volume " + std::to_string(volume) + ", " + std::to_string(files.size()) +
-                     " files";
-  if (with_names && !files.empty()) line += ", " + files.front().name + " to " + files.back().name;
-  console.say(line + ", " + std::to_string(used) + " sectors used, " + std::to_string(dos33::kFreeSectors - used) +
+  std::string line = path + ": DOS 3.3 volume " + std::to_string(volume) + ", " + counted(files.size(), "file", "files");
+  if (with_names && files.size() == 1) line += ", " + files.front().name;
+  if (with_names && files.size() > 1) line += ", " + files.front().name + " to " + files.back().name;
+  console.say(line + ", " + counted(used, "sector", "sectors") + " used, " + std::to_string(dos33::kFreeSectors - used) +
               " free");
 }
 

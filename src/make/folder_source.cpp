@@ -1,16 +1,24 @@
 // A folder SOURCE. One that pelnor wrote (it holds SET.A) gives back the
 // graphics of its sheets, slot by slot, named from its picture copies; any
-// other folder gives its clip-art files. Entries are taken in byte order of
+// other folder gives its clip-art files and its pictures, each made into a
+// graphic as a picture SOURCE is (but those pelnor-view made, drawings of
+// files a folder holds, are passed over). Entries are taken in byte order of
 // their names (a host folder has no catalog order of its own); only regular
 // files are read, each opened without following a link, and only when its
-// size is one this SOURCE can use, so nothing larger is ever read. Every
+// size is one this SOURCE can use (a clip-art file's, or a picture's name
+// and at most the largest file read), so nothing larger is ever read. Every
 // entry's identity is kept all the same: none of them, nor a file a link
 // there leads to, is ever written over.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
 #include <system_error>
 
 #include "disk/host_read.hpp"
 #include "make/folder_reading.hpp"
 #include "make/sources.hpp"
+#include "view/png_mark.hpp"
 
 namespace pelnor::make {
 
@@ -74,37 +82,110 @@ SourceOutcome read_converted_folder(const Listing& listing) {
   return std::move(reading.outcome);
 }
 
-// Any other folder: its clip-art files, by size.
-SourceOutcome read_clip_art_folder(const Listing& listing) {
+// A picture of a folder, told by its name (any case): only such files are
+// read to be decoded, so that a folder of other large files costs nothing.
+bool has_picture_name(const std::string& name) {
+  static constexpr std::array<std::string_view, 8> kExtensions{".png", ".gif", ".bmp", ".jpg",
+                                                               ".jpeg", ".pgm", ".ppm", ".pnm"};
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::any_of(kExtensions.begin(), kExtensions.end(), [&lower](std::string_view extension) {
+    return lower.size() > extension.size() && lower.ends_with(extension);
+  });
+}
+
+// What a folder of clip art and pictures gave, and what it passed over.
+struct FolderCounts {
+  std::size_t clip_art = 0;
+  std::size_t pictures = 0;
+  std::size_t drawings = 0;  // pictures pelnor-view made: drawings of files, not graphics of their own
+  std::size_t passed_over = 0;
+};
+
+// "folder, 2 clip-art files and 3 pictures (1 picture pelnor-view made and
+// 4 other entries passed over)".
+std::string folder_text(const FolderCounts& counts) {
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + (n == 1 ? one : many);
+  };
+  std::string text = "folder, ";
+  if (counts.pictures == 0 && counts.clip_art == 0) {
+    text += "0 clip-art files or pictures";
+  } else if (counts.pictures == 0) {
+    text += count(counts.clip_art, " clip-art file", " clip-art files");
+  } else if (counts.clip_art == 0) {
+    text += count(counts.pictures, " picture", " pictures");
+  } else {
+    text += count(counts.clip_art, " clip-art file", " clip-art files") + " and " +
+            count(counts.pictures, " picture", " pictures");
+  }
+  std::vector<std::string> passed;
+  if (counts.drawings > 0) {
+    passed.push_back(count(counts.drawings, " picture pelnor-view made", " pictures pelnor-view made"));
+  }
+  if (counts.passed_over > 0) passed.push_back(count(counts.passed_over, " other entry", " other entries"));
+  if (passed.empty()) return text;
+  return text + " (" + passed.front() + (passed.size() > 1 ? " and " + passed.back() : std::string()) + " passed over)";
+}
+
+// One picture of the folder: a graphic, unless pelnor-view made it.
+void take_picture(const FolderFile& file, const std::vector<std::uint8_t>& bytes, const SourceSettings& settings,
+                  SourceOutcome& outcome, FolderCounts& counts) {
+  if (view::has_viewer_mark(bytes.data(), bytes.size())) {
+    ++counts.drawings;
+    return;
+  }
+  SourceOutcome picture = read_picture(file.shown, bytes, settings);
+  if (!picture.failures.empty()) {
+    outcome.failures.insert(outcome.failures.end(), picture.failures.begin(), picture.failures.end());
+    return;
+  }
+  outcome.graphics.push_back(std::move(picture.graphics.front()));
+  ++counts.pictures;
+}
+
+// Any other folder: its clip-art files, by size, and its pictures, by name,
+// in name order.
+SourceOutcome read_clip_art_folder(const Listing& listing, const SourceSettings& settings) {
   SourceOutcome outcome;
   const ReadFolderFile read = host_reader(listing);
-  std::size_t passed_over = 0;
+  FolderCounts counts;
   for (const FolderFile& file : listing.files) {
-    if (!file.usable || !is_clip_art_size(file.size)) {
-      ++passed_over;
+    const bool picture = file.usable && has_picture_name(file.name);
+    if (!file.usable || (!picture && !is_clip_art_size(file.size))) {
+      ++counts.passed_over;
+      continue;
+    }
+    if (picture && file.size > kLargestInput) {
+      outcome.failures.push_back({file.shown, "is " + std::to_string(file.size) +
+                                                  " bytes, more than the largest file read (" +
+                                                  std::to_string(kLargestInput) + " bytes)"});
       continue;
     }
     std::vector<std::uint8_t> bytes;
-    if (read(file, bytes, outcome)) outcome.graphics.push_back({record_of(bytes), file.name});
+    if (!read(file, bytes, outcome)) continue;
+    if (picture) {
+      take_picture(file, bytes, settings, outcome, counts);
+    } else {
+      outcome.graphics.push_back({record_of(bytes), file.name});
+      ++counts.clip_art;
+    }
   }
-  const std::size_t files = outcome.graphics.size();
-  outcome.found = "folder, " + std::to_string(files) + (files == 1 ? " clip-art file" : " clip-art files");
-  if (passed_over > 0) {
-    outcome.found += " (" + std::to_string(passed_over) + (passed_over == 1 ? " other entry" : " other entries") +
-                     " passed over)";
-  }
+  outcome.pictures = counts.pictures;
+  outcome.found = folder_text(counts);
   return outcome;
 }
 
 }  // namespace
 
-SourceOutcome read_folder(const fs::path& folder, SourceKind& kind) {
+SourceOutcome read_folder(const fs::path& folder, SourceKind& kind, const SourceSettings& settings) {
   Listing listing;
   SourceOutcome listed;
   if (!list_folder(folder, listing, listed)) return listed;
   const bool converted = find_file(listing.files, kFirstSheet) != nullptr;
   kind = converted ? SourceKind::converted_folder : SourceKind::folder;
-  SourceOutcome outcome = converted ? read_converted_folder(listing) : read_clip_art_folder(listing);
+  SourceOutcome outcome = converted ? read_converted_folder(listing) : read_clip_art_folder(listing, settings);
   outcome.inputs.insert(outcome.inputs.end(), listing.entries.begin(), listing.entries.end());
   return outcome;
 }

@@ -30,6 +30,7 @@ struct SourceOutcome {
   std::string found;                    // what was found there: "library, 14 graphics (14 named)"
   std::vector<SourceFailure> failures;  // non-empty: the SOURCE is left out
   std::vector<FileIdentity> inputs;     // every host file read for it
+  std::size_t pictures = 0;             // of its graphics, those made from pictures (--name names one)
   // A volume of a split set: no graphics yet, read with the other volumes
   // of its set once the run has every SOURCE (split_sets.hpp).
   std::shared_ptr<const SplitVolume> split_volume;

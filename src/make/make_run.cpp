@@ -103,7 +103,7 @@ Collected read_all(const Options& options, Console& console) {
       all.failed_sources += taken.arguments;
       continue;
     }
-    if (taken.read.kind == SourceKind::picture) ++all.pictures;
+    all.pictures += outcome.pictures;
     console.say(taken.label + ": " + outcome.found);
     fit_names(console, taken.label, outcome.graphics);
     std::move(outcome.graphics.begin(), outcome.graphics.end(), std::back_inserter(all.graphics));
@@ -118,9 +118,12 @@ std::string refusal(const Options& options, const Collected& all) {
            std::to_string(options.sources.size()) + " could not be used";
   }
   if (options.name && all.pictures > 1) {
-    return "nothing written: --name names one picture, and " + std::to_string(all.pictures) + " were given";
+    return "nothing written: --name names one picture, and " + std::to_string(all.pictures) +
+           " were given; without --name each is named after its file";
   }
-  if (all.graphics.empty()) return "nothing written: the SOURCEs hold no graphics";
+  if (all.graphics.empty()) {
+    return "nothing written: the SOURCEs hold no graphics (pelnor-make --help says what each kind of SOURCE gives)";
+  }
   if (!options.split && all.graphics.size() > kGraphicsPerLibrary) {
     return "nothing written: " + std::to_string(all.graphics.size()) + " graphics, more than the " +
            std::to_string(kGraphicsPerLibrary) + " one pelnor run converts; --split writes them in parts";
@@ -152,11 +155,7 @@ void say_stale_parts(Console& console, const OutputName& output, std::size_t par
 }
 
 int make_library(const Options& options, Console& console) {
-  const OutputName output = output_name_of(options.output);
-  if (output.name.empty()) {
-    console.fail(options.output, "names no library file (-o LIB writes LIB.DAT and LIB.NAM)");
-    return 1;
-  }
+  const OutputName output = output_name_of(options.output);  // a file's name: parse_options checks it
   Collected all = read_all(options, console);
   if (const std::string why = refusal(options, all); !why.empty()) {
     console.fail(why);
@@ -195,7 +194,7 @@ int run_make(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   if (!options.error.empty()) {
     console.fail(options.error);
     std::fputs(kUsage, err);
-    return 1;
+    return kUsageStatus;
   }
   const int status = make_library(options, console);
   return console.finish() ? status : 1;

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "make/library_writer.hpp"
+
 namespace pelnor::make {
 
 const char* const kUsage =
@@ -11,9 +13,11 @@ const char* const kUsage =
     "                   [--threshold N] [--invert] [--name TEXT] SOURCE...\n"
     "       pelnor-make --help | --version\n"
     "Writes the library LIB.DAT / LIB.NAM from the SOURCEs, in order: libraries,\n"
-    "folders pelnor wrote, folders of clip-art files, clip-art files (572 or 576\n"
-    "bytes), disk images (the volumes of a pelnor-disk --split set, in any order,\n"
-    "as one) and pictures (PNG, GIF, BMP, JPEG, PNM), each made into one graphic.\n"
+    "folders pelnor wrote, other folders (their clip-art files and pictures),\n"
+    "clip-art files (572 or 576 bytes), disk images (ProDOS or DOS 3.3: their\n"
+    "clip-art files and the folders pelnor wrote on them; the volumes of a\n"
+    "pelnor-disk --split set, in any order, as one) and pictures (PNG, GIF, BMP,\n"
+    "JPEG, PNM), each made into one graphic.\n"
     "  -o LIB       the library to write (LIB.DAT and LIB.NAM)\n"
     "  --split      more than 291 graphics as LIB.1.DAT/.NAM, LIB.2.DAT/.NAM, ...\n"
     "  --overwrite  replace LIB's files even when they are no library, or the\n"
@@ -54,8 +58,21 @@ bool parse_threshold(std::string_view text, int& threshold) {
   return value <= 255;
 }
 
-bool takes_value(std::string_view arg) {
-  return arg == "-o" || arg == "--fit" || arg == "--dither" || arg == "--threshold" || arg == "--name";
+// The options that take a value, and what the value is, for the message
+// when it is missing.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kValues{{
+    {"-o", "LIB, the library to write"},
+    {"--fit", "print, screen or stretch"},
+    {"--dither", "atkinson, floyd or none"},
+    {"--threshold", "N, a whole number from 0 to 255"},
+    {"--name", "TEXT, the picture's name"},
+}};
+
+const std::string_view* value_of(std::string_view arg) {
+  for (const auto& [option, value] : kValues) {
+    if (arg == option) return &value;
+  }
+  return nullptr;
 }
 
 // One option with its value; false with `error` set when it is wrong.
@@ -96,21 +113,23 @@ Options parse_options(int argc, const char* const* argv) {
       options.overwrite = true;
     } else if (arg == "--invert") {
       options.picture.invert = true;
-    } else if (takes_value(arg)) {
+    } else if (const std::string_view* value = value_of(arg)) {
       if (i + 1 >= argc) {
-        options.error = std::string(arg) + " needs a value";
+        options.error = std::string(arg) + " needs " + std::string(*value);
         return options;
       }
       if (!apply(options, arg, argv[++i], threshold_given)) return options;
     } else {
-      options.error = "unknown option " + std::string(arg);
+      options.error = std::string(arg) + ": unknown option";
       return options;
     }
   }
   if (threshold_given && options.picture.dither != Dither::none) {
-    options.error = "--threshold is the cut of --dither none";
+    options.error = "--threshold needs --dither none";
   } else if (options.output.empty()) {
-    options.error = "-o LIB names the library to write";
+    options.error = "needs -o LIB, the library to write (LIB.DAT and LIB.NAM)";
+  } else if (output_name_of(options.output).name.empty()) {
+    options.error = "-o " + options.output + ": names no library file (-o LIB writes LIB.DAT and LIB.NAM)";
   } else if (options.sources.empty()) {
     options.error = "no SOURCE given";
   }

@@ -26,6 +26,10 @@ struct Options {
 
 Options parse_options(int argc, const char* const* argv);
 
+// A wrong command line's status, as pelnor-disk and pelnor-view give it; a
+// failure is 1.
+inline constexpr int kUsageStatus = 2;
+
 extern const char* const kUsage;
 
 }  // namespace pelnor::make

@@ -21,30 +21,15 @@
 #define STBI_MAX_DIMENSIONS 16384  // the decoder's own check, behind the one below
 #include <stb_image.h>
 
+#include "disk/picture_signature.hpp"
+
 namespace pelnor::make {
 
 namespace {
 
-bool begins_with(const std::uint8_t* data, std::size_t size, const char* magic, std::size_t length) {
-  return size >= length && std::memcmp(data, magic, length) == 0;
-}
+const char* kind_by_magic(const std::uint8_t* data, std::size_t size) { return disk::picture_signature(data, size); }
 
-// Where a JPEG's markers begin: after its SOI marker, FF D8, which the
-// decoder also takes after fill bytes FF (FF FF D8); 0 when there is none.
-std::size_t jpeg_start(const std::uint8_t* data, std::size_t size) {
-  std::size_t at = 0;
-  while (at < size && data[at] == 0xFF) ++at;
-  return at >= 1 && at < size && data[at] == 0xD8 ? at + 1 : 0;
-}
-
-const char* kind_by_magic(const std::uint8_t* data, std::size_t size) {
-  if (begins_with(data, size, "\x89PNG\r\n\x1A\n", 8)) return "PNG";
-  if (begins_with(data, size, "GIF8", 4)) return "GIF";
-  if (begins_with(data, size, "BM", 2)) return "BMP";
-  if (jpeg_start(data, size) != 0) return "JPEG";
-  if (size >= 2 && data[0] == 'P' && (data[1] == '5' || data[1] == '6')) return "PNM";  // binary PGM, PPM
-  return nullptr;
-}
+std::size_t jpeg_start(const std::uint8_t* data, std::size_t size) { return disk::jpeg_markers_at(data, size); }
 
 // PNG chunks: a 4-byte length, a 4-byte type, the data, and the CRC-32 of
 // type and data (ISO 3309 / ITU-T V.42, as the PNG standard defines it).

@@ -32,6 +32,7 @@ SourceOutcome read_picture(const std::string& argument, const std::vector<std::u
   }
   const std::string name = settings.picture_name.value_or(stem_of(argument));
   outcome.graphics.push_back({make_graphic(picture.view(), settings.picture), name});
+  outcome.pictures = 1;
   const Box box = fit_box(picture.width, picture.height, settings.picture.fit);
   const bool exact = picture.width == kGraphicWidth && picture.height == kGraphicHeight;
   outcome.found = std::string(kind != nullptr ? kind : "") + " picture, " + std::to_string(picture.width) + " x " +

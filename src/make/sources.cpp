@@ -135,7 +135,7 @@ ReadSource read_source(const std::string& argument, const SourceSettings& settin
     case EntryKind::directory: {
       ReadSource read{SourceKind::folder, {}};
       SourceKind kind = SourceKind::folder;
-      read.outcome = read_folder(argument, kind);
+      read.outcome = read_folder(argument, kind, settings);
       read.kind = kind;
       return read;
     }

@@ -1,7 +1,7 @@
 // The SOURCEs of a run, each recognised by what it is:
 //   - a library ("ART", "ART.DAT", "ART.NAM"), found as pelnor finds it;
 //   - a folder: one pelnor wrote (it holds SET.A) gives its sheets back,
-//     any other folder its clip-art files;
+//     any other folder its clip-art files and pictures;
 //   - a file, by its bytes (content_kinds in sources.cpp, tried in order):
 //     a picture copy, a picture, a clip-art file, a disk image.
 #pragma once
@@ -43,7 +43,7 @@ std::vector<FileIdentity> library_beside(const std::string& folder);
 
 // The kinds, for read_source and the tests.
 SourceOutcome read_library(const std::string& argument);
-SourceOutcome read_folder(const std::filesystem::path& folder, SourceKind& kind);
+SourceOutcome read_folder(const std::filesystem::path& folder, SourceKind& kind, const SourceSettings& settings);
 SourceOutcome read_picture(const std::string& argument, const std::vector<std::uint8_t>& bytes,
                            const SourceSettings& settings);
 

@@ -13,39 +13,6 @@ namespace pelnor::view {
 
 namespace {
 
-constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr std::size_t kMarkAt = 8 + 12 + 13;  // the signature, then IHDR: its length, type, 13 bytes and CRC
-
-// The CRC-32 of PNG chunks (ISO 3309, as the PNG format gives it), bit by
-// bit: computed once, at compile time.
-constexpr std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFU;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
-  }
-  return crc ^ 0xFFFFFFFFU;
-}
-
-constexpr std::size_t kKeywordSize = sizeof "Software";  // with its NUL, which ends the keyword
-constexpr std::size_t kTextSize = std::char_traits<char>::length(kSoftwareText);
-constexpr std::size_t kMarkData = kKeywordSize + kTextSize;
-
-// The tEXt chunk: length, "tEXt", "Software", NUL, the text, CRC.
-constexpr std::array<std::uint8_t, 12 + kMarkData> make_mark() {
-  std::array<std::uint8_t, 12 + kMarkData> chunk{};
-  chunk[3] = static_cast<std::uint8_t>(kMarkData);
-  std::size_t at = 4;
-  for (const char c : std::string_view("tEXtSoftware")) chunk[at++] = static_cast<std::uint8_t>(c);
-  chunk[at++] = 0;
-  for (std::size_t i = 0; i < kTextSize; ++i) chunk[at++] = static_cast<std::uint8_t>(kSoftwareText[i]);
-  const std::uint32_t crc = crc32(chunk.data() + 4, 4 + kMarkData);
-  for (int shift = 24; shift >= 0; shift -= 8) chunk[at++] = static_cast<std::uint8_t>(crc >> shift);
-  return chunk;
-}
-constexpr std::array<std::uint8_t, 12 + kMarkData> kMark = make_mark();
-static_assert(kMarkData < 0x80, "the chunk's length is its last byte");
-
 // Where the encoder's bytes go: the open temporary file, the mark put in
 // after IHDR. The encoder hands over the whole PNG in one call, but any
 // number of calls is handled; the first failure is kept in the system's words.
@@ -102,7 +69,7 @@ bool rename_onto(const HostFolder& folder, const std::string& temporary, const s
 bool is_own_png(const HostFolder& folder, const std::string& name) {
   const OpenedInput input = open_regular_in(folder, name.c_str());
   if (!input.opened()) return false;
-  std::array<std::uint8_t, kMarkAt + kMark.size()> head{};
+  std::array<std::uint8_t, kMarkedHeadSize> head{};
   std::size_t size = 0;
   while (size < head.size()) {
     const long got = read_bytes(input.fd, head.data() + size, head.size() - size);
@@ -110,10 +77,7 @@ bool is_own_png(const HostFolder& folder, const std::string& name) {
     size += static_cast<std::size_t>(got);
   }
   close_file(input.fd);
-  constexpr std::uint8_t kIhdr[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  return size == head.size() && std::equal(std::begin(kSignature), std::end(kSignature), head.begin()) &&
-         std::equal(std::begin(kIhdr), std::end(kIhdr), head.begin() + 8) &&
-         std::equal(kMark.begin(), kMark.end(), head.begin() + kMarkAt);
+  return has_viewer_mark(head.data(), size);
 }
 
 std::string unwritable_target(const HostFolder& folder, const std::string& name,

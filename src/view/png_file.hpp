@@ -7,6 +7,7 @@
 
 #include "io/host_files.hpp"
 #include "view/picture.hpp"
+#include "view/png_mark.hpp"
 
 namespace pelnor::view {
 
@@ -21,10 +22,9 @@ constexpr bool png_can_hold(std::uint64_t width, std::uint64_t height) {
          (width + 1) * height <= kLargestPictureBytes;
 }
 
-// Every PNG this program writes carries a tEXt chunk "Software" =
-// "pelnor-view" right after its IHDR chunk, where is_own_png looks for it:
-// the mark that lets a later run replace it, and nothing else.
-inline constexpr const char* kSoftwareText = "pelnor-view";
+// Every PNG this program writes carries the mark of png_mark.hpp, where
+// is_own_png looks for it: the mark that lets a later run replace it, and
+// nothing else.
 
 // Whether the regular file `name` of the folder is a PNG this program wrote
 // (its signature, IHDR, then the mark). A file that cannot be read is not.

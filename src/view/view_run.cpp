@@ -57,12 +57,18 @@ void usage(std::FILE* to) {
       to);
 }
 
+// A wrong command line: the reason, then the usage, on standard error.
+bool wrong(std::FILE* err, const std::string& reason) {
+  std::fprintf(err, "pelnor-view: %s\n", shown_text(reason).c_str());
+  usage(err);
+  return false;
+}
+
 bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if ((arg == "--scale" || arg == "-o") && i + 1 >= argc) {
-      std::fprintf(err, "pelnor-view: %s needs a value\n", shown_text(argv[i]).c_str());
-      return false;
+      return wrong(err, std::string(arg) + (arg == "-o" ? " needs DIR" : " needs N, a whole number from 1 to 8"));
     }
     if (arg == "--help") {
       options.help = true;
@@ -76,9 +82,8 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
       const std::string value = argv[++i];
       const bool digit = value.size() == 1 && value[0] >= '0' + kMinScale && value[0] <= '0' + kMaxScale;
       if (!digit) {
-        std::fprintf(err, "pelnor-view: --scale takes a whole number from %d to %d, not \"%s\"\n", kMinScale,
-                     kMaxScale, shown_text(value).c_str());
-        return false;
+        return wrong(err, "--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
+                              std::to_string(kMaxScale) + ", not \"" + value + "\"");
       }
       options.scale = value[0] - '0';
     } else if (arg == "-o") {
@@ -90,17 +95,12 @@ bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) 
     } else if (arg == "--") {
       for (++i; i < argc; ++i) options.files.emplace_back(argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(err, "pelnor-view: unknown option %s\n", shown_text(argv[i]).c_str());
-      usage(err);
-      return false;
+      return wrong(err, std::string(arg) + ": unknown option");
     } else {
       options.files.emplace_back(arg);
     }
   }
-  if (options.files.empty()) {
-    usage(err);
-    return false;
-  }
+  if (options.files.empty()) return wrong(err, "no FILE given");
   return true;
 }
 
@@ -167,15 +167,25 @@ Expansion folder_files(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   const std::string prefix = is_path_separator(folder.back()) ? folder : folder + "/";
+  std::size_t pictures = 0;
   for (const std::string& name : names) {
-    if (has_suffix(name, ".PNG")) continue;
+    if (has_suffix(name, ".PNG")) {
+      ++pictures;
+      continue;
+    }
     if (inspect_path(fs::path(prefix + name)).kind == EntryKind::regular) {
       expansion.targets.push_back({prefix + name, true});
     } else {
       expansion.left_out.push_back(prefix + name);
     }
   }
-  if (expansion.targets.empty()) expansion.problem = "a folder with no file to draw in it";
+  if (expansion.targets.empty()) {
+    expansion.problem = "a folder with no file to draw in it";
+    if (pictures > 0) {
+      expansion.problem += " (its " + std::to_string(pictures) + (pictures == 1 ? " .png picture is" : " .png pictures are") +
+                           " passed over)";
+    }
+  }
   return expansion;
 }
 
@@ -220,8 +230,12 @@ bool made_in_this_call(const HostFolder& folder, const std::string& name, const 
   return there.known && std::find(made.begin(), made.end(), there) != made.end();
 }
 
+// Renders one file; false when it failed (said on standard error). `drawn`
+// is set when its picture was written: a file of a folder of no known kind
+// is left out, neither drawn nor failed.
 bool view_one(const Options& options, const HostFolder& output_dir, const Target& target,
-              std::vector<FileIdentity>& inputs, std::vector<FileIdentity>& made, std::FILE* out, std::FILE* err) {
+              std::vector<FileIdentity>& inputs, std::vector<FileIdentity>& made, std::FILE* out, std::FILE* err,
+              bool& drawn) {
   const std::string& input = target.path;
   const bool quiet = options.verbosity == Verbosity::quiet, verbose = options.verbosity == Verbosity::verbose;
   const InputFile file = read_input(input);
@@ -271,6 +285,7 @@ bool view_one(const Options& options, const HostFolder& output_dir, const Target
     std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(png).c_str(), shown_text(error).c_str());
     return false;
   }
+  drawn = true;
   if (quiet) return true;
   const int shown_width = r.picture.width * options.scale, shown_height = r.picture.height * options.scale;
   std::fprintf(out, "%s: %s, %d x %d -> %s (%d x %d)\n", shown_text(input).c_str(), kind_name(r.kind), r.picture.width,
@@ -316,9 +331,21 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     if (options.verbosity == Verbosity::verbose) {
       for (const std::string& name : expansion.left_out) std::fprintf(out, "%s: left out, not a file\n", shown_text(name).c_str());
     }
+    bool drawn = false;
+    bool failed = false;
     for (const Target& target : expansion.targets) {
-      all = view_one(options, output_dir, target, inputs, made, out, err) && all;
+      failed = !view_one(options, output_dir, target, inputs, made, out, err, drawn) || failed;
     }
+    // One rule: a FILE that gives no picture fails, with the reason. A
+    // folder whose files are all of no known kind says so here.
+    if (!drawn && !failed && !expansion.targets.empty()) {
+      const std::size_t files = expansion.targets.size();
+      const std::string none = files == 1 ? "its one file is not" : "none of its " + std::to_string(files) + " files is";
+      std::fprintf(err, "pelnor-view: %s: nothing drawn: %s of a kind pelnor-view draws\n",
+                   shown_text(options.files[i]).c_str(), none.c_str());
+      failed = true;
+    }
+    all = all && !failed;
   }
   if (output_dir.is_open()) close_folder(output_dir);
   return all && output_written(out, err) ? 0 : 1;

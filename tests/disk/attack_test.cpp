@@ -353,7 +353,7 @@ TEST(DiskAttack, AFolderSourceLinkIsNotPutOnTheImage) {
 TEST(DiskAttack, ReadingRefusesWhatIsNoImageFile) {
   std::vector<Attack> attacks{
       {"--list a folder", [](Scene& s) { return fs::create_directory(s.dir / "D.po"); }, {"--list", "D.po"}, 1,
-       "pelnor-disk: D.po: is a folder, not a file", {}},
+       "pelnor-disk: D.po: a folder, not a disk image (pelnor-disk D.po makes one)", {}},
 #ifndef _WIN32
       {"--list a FIFO", [](Scene& s) { return make_fifo(s.dir / "P.po"), true; }, {"--list", "P.po"}, 1,
        "pelnor-disk: P.po: is a FIFO, not a file", {}},
@@ -465,7 +465,7 @@ TEST(DiskAttack, ExtractionThatWouldNotFitWritesNothing) {
     ::umount(small.c_str());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("; nothing extracted\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("; nothing extracted: give a DIR with room for them\n"), std::string::npos) << run.err;
     EXPECT_EQ(kept, (Bytes{'m', 'i', 'n', 'e'}));
     EXPECT_EQ(entries, std::vector<std::string>{"F0"});
   }

@@ -124,7 +124,7 @@ TEST(DiskBoundary, SourcesFillTheVolumeDirectoryBlockByBlock) {
     const ProgramRun write = run_disk(dir.path(), args);
     if (count > 51) {
       EXPECT_EQ(write.status, 1);
-      EXPECT_EQ(write.err, "pelnor-disk: V.po: a volume directory holds 51 SOURCEs, not 52\n");
+      EXPECT_EQ(write.err, "pelnor-disk: V.po: a volume directory holds 51 SOURCEs, not 52: give each image at most 51, one run each\n");
       EXPECT_EQ(entries_of(dir.path()).size(), count) << "no image";
       continue;
     }
@@ -188,7 +188,7 @@ TEST(DiskBoundary, AVolumeFilledToItsLastBlock) {
       {"140k, a byte more", {"--size", "140k"}, kFull + 1, nullptr,
        "pelnor-disk: F.po: needs 281 blocks; a 140K disk has 280: use --size 800k, or --split for 140K disks\n", 0},
       {"split, a byte more", {"--split", "--size", "140k"}, kFull + 1, nullptr,
-       "pelnor-disk: F.po: F/BIG needs 273 blocks, an empty volume has room for 272\n", 0},
+       "pelnor-disk: F.po: F/BIG needs 273 blocks, an empty volume has room for 272: a larger --size (800k) holds it\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -211,7 +211,7 @@ TEST(DiskBoundary, AVolumeFilledToItsLastBlock) {
     const ProgramRun check = run_disk(dir.path(), {"--check", c.image});
     EXPECT_EQ(check.status, 0) << check.err;
     EXPECT_NE(check.out.find(std::to_string(c.blocks) + " blocks, " + std::to_string(c.blocks - (c.size == kFull ? 280 : 281)) +
-                             " free, 1 files: no problems found\n"),
+                             " free, 1 file: no problems found\n"),
               std::string::npos)
         << check.out;
     const ProgramRun extract = run_disk(dir.path(), {"--extract", c.image, "out"});

@@ -131,7 +131,8 @@ TEST(DiskCommand, FilesOverTheLargestEofAreRefusedBeforeAnythingIsWritten) {
     const ProgramRun run = run_disk(dir.path(), {"--size", "32m", "F/"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "pelnor-disk: " + (std::filesystem::path("F") / "BIG").string() + ": too large for ProDOS (" +
-                           std::to_string(size) + " bytes; at most 16777215)\n");
+                           std::to_string(size) +
+                           " bytes; at most 16777215): no ProDOS file holds it; move it out of the folder\n");
     EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"F"});
   }
 }

@@ -8,6 +8,7 @@
 #include "disk/disk_run.hpp"
 #include "disk/dos33/boot_sector.hpp"
 #include "disk/prodos/boot_loader.hpp"
+#include "view/png_mark.hpp"
 
 #include "support/graphics.hpp"
 
@@ -30,6 +31,23 @@ Bytes earlier_image(std::uint8_t mark, bool dos33) {
   image.push_back(mark);
   return image;
 }
+
+namespace {
+
+Bytes png_head(bool marked) {
+  Bytes png(view::kPngSignature.begin(), view::kPngSignature.end());
+  const Bytes ihdr{0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0, 0x3A, 0x7E, 0x9B, 0x55};
+  png.insert(png.end(), ihdr.begin(), ihdr.end());
+  if (marked) png.insert(png.end(), view::kMark.begin(), view::kMark.end());
+  const Bytes iend{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  png.insert(png.end(), iend.begin(), iend.end());
+  return png;
+}
+
+}  // namespace
+
+Bytes viewer_png() { return png_head(true); }
+Bytes user_png() { return png_head(false); }
 
 ProgramRun run_disk(const std::filesystem::path& dir, const std::vector<std::string>& args) {
   return run_program(PELNOR_DISK_EXE, dir, args);

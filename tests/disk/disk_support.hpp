@@ -24,6 +24,12 @@ void write_named_library(const std::filesystem::path& base, std::size_t count, s
 // a DOS 3.3 disk's boot sector), then the one byte.
 Bytes earlier_image(std::uint8_t mark, bool dos33 = false);
 
+// The head of a PNG picture as pelnor-view writes one (its signature, a
+// 1 x 1 IHDR, its mark, IEND), and the same without the mark: a picture of
+// the user's. Only the first bytes tell them apart.
+Bytes viewer_png();
+Bytes user_png();
+
 // Runs the built pelnor-disk in `dir`.
 ProgramRun run_disk(const std::filesystem::path& dir, const std::vector<std::string>& args);
 // The program's run in this process (paths as given, from the test's own

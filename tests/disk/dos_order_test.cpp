@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "disk/image_file.hpp"
+#include "disk/options.hpp"
 #include "disk_support.hpp"
 #include "dos_order_model.hpp"
 
@@ -142,19 +143,22 @@ TEST(DiskDosOrder, DoAndDskNamesOfAnotherSizeAreRefusedBeforeAnythingIsWritten) 
   std::filesystem::resize_file(dir / "BIG" / "HUGE", 200000);
   const Bytes earlier{9, 9, 9};
   const std::string other = ", not 1600 blocks; name it .po, .hdv or .2mg for another size\n";
+  const std::string usage = std::string(disk::kUsage);
   const struct {
     std::vector<std::string> args;
     const char* image;
+    int status;
     std::string err;
   } cases[] = {
-      {{"--size", "800k", "-o", "X.dsk", "F"}, "X.dsk",
-       "pelnor-disk: X.dsk: a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order" + other},
-      {{"--size", "300", "-o", "X.Do", "F"}, "X.Do",
-       "pelnor-disk: X.Do: a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order, not 300 blocks; "
-       "name it .po, .hdv or .2mg for another size\n"},
-      {{"--split", "--size", "800k", "-o", "SET.DSK", "F"}, "SET.DSK",
-       "pelnor-disk: SET.DSK: a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order" + other},
-      {{"-o", "X.dsk", "BIG"}, "X.dsk",
+      // The name and the size disagree: a wrong command line.
+      {{"--size", "800k", "-o", "X.dsk", "F"}, "X.dsk", 2,
+       "pelnor-disk: -o X.dsk: a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order" + other + usage},
+      {{"--size", "300", "-o", "X.Do", "F"}, "X.Do", 2,
+       "pelnor-disk: -o X.Do: a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order, not 300 blocks; "
+       "name it .po, .hdv or .2mg for another size\n" + usage},
+      {{"--split", "--size", "800k", "-o", "SET.DSK", "F"}, "SET.DSK", 2,
+       "pelnor-disk: -o SET.DSK: a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order" + other + usage},
+      {{"-o", "X.dsk", "BIG"}, "X.dsk", 1,
        // 7 system blocks, 1 for BIG, 391 + 2 + 1 for HUGE
        "pelnor-disk: X.dsk: needs 402 blocks; a 140K disk has 280: use -o X.po for an 800K disk, or --split --size "
        "140k for 140K disks\n"},
@@ -163,7 +167,7 @@ TEST(DiskDosOrder, DoAndDskNamesOfAnotherSizeAreRefusedBeforeAnythingIsWritten) 
     SCOPED_TRACE(c.err);
     write_file(dir / c.image, earlier);
     const ProgramRun run = run_disk(dir.path(), c.args);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(read_file(dir / c.image), earlier) << "left as it was";
@@ -285,7 +289,7 @@ TEST(DiskDos33, AVtocBesideAProdosVolumeIsNotLookedAt) {
     write_file(dir / name, image);
     const ProgramRun check = run_disk(dir.path(), {"--check", name});
     EXPECT_EQ(check.status, 0) << check.err;
-    EXPECT_EQ(check.out, std::string(name) + ": /G: 280 blocks, 271 free, 1 files: no problems found\n");
+    EXPECT_EQ(check.out, std::string(name) + ": /G: 280 blocks, 271 free, 1 file: no problems found\n");
   }
 }
 

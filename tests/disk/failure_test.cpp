@@ -112,7 +112,7 @@ TEST(DiskFailure, AnExtractedFileThatCannotBeWrittenKeepsWhatWasThere) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("pelnor-disk: " + (dir / "out" / "F" / "SEED").string() + ": " + c.reason, 0), 0u)
         << run.err;
-    EXPECT_NE(run.out.find(": 1 files extracted into "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(": 1 file extracted into "), std::string::npos) << run.out;
     std::map<std::string, Bytes> expected{{"F/T0", Bytes(700, 'T')}};
     if (c.earlier) expected["F/SEED"] = mine;
     EXPECT_EQ(tree_of(dir / "out"), expected) << "no temporary is left";

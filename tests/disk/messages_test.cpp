@@ -22,10 +22,14 @@ std::size_t occurrences(const std::string& text, const std::string& line) {
   return count;
 }
 
-// A folder as pelnor-view leaves one: files, and pictures of them.
+// A folder as pelnor-view leaves one: files, and pictures of them (a name
+// ending .png gets the head of a PNG pelnor-view wrote, its mark included).
 void folder_of(const fs::path& folder, const std::vector<std::pair<std::string, std::size_t>>& files) {
   fs::create_directories(folder);
-  for (const auto& [name, size] : files) write_file(folder / name, Bytes(size, 0x41));
+  for (const auto& [name, size] : files) {
+    const bool picture = name.size() > 4 && (name.ends_with(".png") || name.ends_with(".PNG"));
+    write_file(folder / name, picture ? viewer_png() : Bytes(size, 0x41));
+  }
 }
 
 // 300 blocks of data in a tree (2 index blocks and the master): 303, and

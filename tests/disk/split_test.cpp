@@ -44,7 +44,8 @@ TEST(DiskSplit, AFileLargerThanAVolumeIsRefused) {
   const ProgramRun run = run_disk(dir.path(), {"--split", "--size", "140k", "F"});
   EXPECT_EQ(run.status, 1);
   // 300 data + 2 index + 1 master; an empty 140K volume has 280 - 7 - 1 blocks of room.
-  EXPECT_EQ(run.err, "pelnor-disk: F.po: F/HUGE needs 303 blocks, an empty volume has room for 272\n");
+  EXPECT_EQ(run.err, "pelnor-disk: F.po: F/HUGE needs 303 blocks, an empty volume has room for 272: a larger --size (800k) holds "
+                     "it\n");
   EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"F"});
 }
 

@@ -198,7 +198,7 @@ TEST(MakeBehaviour, TheThresholdTakesBothEndsAndNothingPast) {
     SCOPED_TRACE(wrong);
     const auto before = snapshot_tree(dir.path());
     const ProgramRun run = run_make(dir.path(), {"-o", "T", "--dither", "none", "--threshold", wrong, "levels.png"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);  // a wrong command line
     EXPECT_TRUE(contains(run.err, "pelnor-make: --threshold takes a whole number from 0 to 255, not \"" + std::string(wrong) +
                                       "\"\nUsage: pelnor-make -o LIB"))
         << run.err;

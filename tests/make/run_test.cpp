@@ -112,18 +112,20 @@ TEST(MakeRun, SplitWritesPartsPelnorConvertsWhole) {
   EXPECT_TRUE(fs::exists(dir / "PARTS.1" / "SET.9"));
 }
 
-// A refused run: status 1, the reason on standard error, and the folder as it was.
+// A refused run: status 1 (2 for a wrong command line), the reason on
+// standard error, and the folder as it was.
 struct Refusal {
   const char* what;
   std::vector<std::string> args;
   const char* message;
+  int status = 1;
 };
 
 void expect_refused(const TempDir& dir, const Refusal& c) {
   SCOPED_TRACE(c.what);
   const auto before = snapshot_tree(dir.path());
   const ProgramRun run = run_make(dir.path(), c.args);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, c.status);
   EXPECT_TRUE(contains(run.err, c.message)) << run.err;
   EXPECT_TRUE(snapshot_tree(dir.path()) == before) << "the folder changed";
 }
@@ -153,14 +155,14 @@ TEST(MakeRun, ARefusedRunWritesNothing) {
       {"no graphics", {"-o", "OLD", "EMPTY"}, "nothing written: the SOURCEs hold no graphics"},
       {"over a SOURCE", {"-o", "ART", "ART"}, "ART.DAT: is a file of the SOURCE ART, not replaced"},
       {"over a SOURCE's names", {"-o", "OLD.X", "OLD.DAT"}, "OLD.DAT: is a file of the SOURCE OLD.DAT"},
-      {"the folder itself", {"-o", "EMPTY/..", "ART"}, "EMPTY/..: names no library file"},
-      {"a folder's name", {"-o", "EMPTY/", "ART"}, "EMPTY/: names no library file"},
+      {"the folder itself", {"-o", "EMPTY/..", "ART"}, "-o EMPTY/..: names no library file", 2},
+      {"a folder's name", {"-o", "EMPTY/", "ART"}, "-o EMPTY/: names no library file", 2},
       {"--name for two pictures", {"-o", "N", "--name", "X", "huge.pgm", "huge.pgm"}, "huge.pgm: is 99999"},
-      {"no -o", {"ART"}, "-o LIB names the library to write"},
-      {"a bad fit", {"-o", "N", "--fit", "wide", "ART"}, "--fit takes print, screen or stretch, not \"wide\""},
-      {"threshold too big", {"-o", "N", "--dither", "none", "--threshold", "256", "ART"}, "0 to 255, not \"256\""},
-      {"threshold without none", {"-o", "N", "--threshold", "9", "ART"}, "--threshold is the cut of --dither none"},
-      {"no SOURCE", {"-o", "N"}, "no SOURCE given"},
+      {"no -o", {"ART"}, "needs -o LIB, the library to write", 2},
+      {"a bad fit", {"-o", "N", "--fit", "wide", "ART"}, "--fit takes print, screen or stretch, not \"wide\"", 2},
+      {"threshold too big", {"-o", "N", "--dither", "none", "--threshold", "256", "ART"}, "0 to 255, not \"256\"", 2},
+      {"threshold without none", {"-o", "N", "--threshold", "9", "ART"}, "--threshold needs --dither none", 2},
+      {"no SOURCE", {"-o", "N"}, "no SOURCE given", 2},
   };
   for (const Refusal& c : cases) expect_refused(dir, c);
 }
@@ -218,8 +220,8 @@ TEST(MakeRun, HelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "pelnor-make " PELNOR_EXPECTED_VERSION "\n");
   const ProgramRun unknown = run_make(dir.path(), {"--wat"});
-  EXPECT_EQ(unknown.status, 1);
-  EXPECT_TRUE(contains(unknown.err, "unknown option --wat\nUsage:"));
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_TRUE(contains(unknown.err, "--wat: unknown option\nUsage:"));
 }
 
 }  // namespace

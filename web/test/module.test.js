@@ -351,7 +351,7 @@ test('a picture\'s pixels as decoded, --name, and bad pictures in pelnor-make\'s
   // A wrong option is pelnor-make's own complaint.
   const wrong = api.preview('photo.png', ['--threshold', '90']);
   assert.equal(wrong.status, 1);
-  assert.equal(wrong.err, '--threshold is the cut of --dither none');
+  assert.equal(wrong.err, '--threshold needs --dither none');
   fs.rmSync(dir, { recursive: true });
 });
 
