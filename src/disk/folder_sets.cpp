@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "disk/set_files.hpp"
+#include "io/listed_text.hpp"
 
 namespace pelnor::disk {
 
@@ -14,32 +15,6 @@ std::string upper(std::string text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return text;
-}
-
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& parts) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
-}
-
-// Ascending numbers, three or more in a row as one range: "1-9, 12 and 14".
-template <typename Name>
-std::string runs(const std::vector<std::size_t>& numbers, Name name, const char* to) {
-  std::vector<std::string> parts;
-  for (std::size_t first = 0, end = 0; first < numbers.size(); first = end) {
-    end = first + 1;
-    while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
-    if (end - first >= 3) {
-      parts.push_back(name(numbers[first]) + to + name(numbers[end - 1]));
-      continue;
-    }
-    for (std::size_t i = first; i < end; ++i) parts.push_back(name(numbers[i]));
-  }
-  return listed(parts);
 }
 
 // The graphics of the sheets that lack one kind of file here.
@@ -59,13 +34,13 @@ std::optional<SourceNote> lacking_note(const Source& source, const Lacking& lack
   const std::size_t count = lacking.graphics.size();
   if (count == 0) return std::nullopt;
   const auto number = [](std::size_t n) { return std::to_string(n); };
-  const std::string sheets = runs(lacking.sets, sheet_name, " to ");
+  const std::string sheets = listed_runs(lacking.sets, sheet_name, " to ");
   const std::string which =
       count == graphics ? "none of the " + std::to_string(graphics) + " graphics on its sheets, " + sheets + ", has a " +
                               what + " here"
                         : std::to_string(count) + " of the " + std::to_string(graphics) + " graphics on its sheets " +
                               (count == 1 ? "has" : "have") + " no " + what + " here: " +
-                              (count == 1 ? "graphic " : "graphics ") + runs(lacking.graphics, number, "-") + ", on " +
+                              (count == 1 ? "graphic " : "graphics ") + listed_runs(lacking.graphics, number, "-") + ", on " +
                               sheets;
   const std::string text =
       which + "; from the library, pelnor-disk " + source.base_path.string() + ".DAT gives every graphic its own";

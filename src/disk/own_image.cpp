@@ -8,6 +8,7 @@
 #include "disk/dos33/boot_sector.hpp"
 #include "disk/prodos/boot_loader.hpp"
 #include "disk/prodos/layout.hpp"
+#include "io/input_file.hpp"
 
 namespace pelnor::disk {
 
@@ -47,12 +48,7 @@ namespace {
 bool opened_is_own_image(const OpenedInput& input) {
   if (!input.opened()) return false;
   std::array<std::uint8_t, kOwnImageHead> head{};
-  std::size_t size = 0;
-  while (size < head.size()) {
-    const long got = read_bytes(input.fd, head.data() + size, head.size() - size);
-    if (got <= 0) break;
-    size += static_cast<std::size_t>(got);
-  }
+  const std::size_t size = read_head(input.fd, head.data(), head.size());
   close_file(input.fd);
   return is_own_image_head(head.data(), size);
 }

@@ -1,20 +1,11 @@
 #include "disk/source_notes.hpp"
 
 #include <string>
+#include "io/listed_text.hpp"
 
 namespace pelnor::disk {
 
 namespace {
-
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& parts) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
-}
 
 // -v: "LIB: graphic 2 as MY.CAT.2, MY.CAT.2.RAG and MY.CAT.2.RAX (MY.CAT is
 // graphic 1's)", naming only the files that go on the image; empty when

@@ -24,4 +24,14 @@ bool read_open_file(int fd, std::uint64_t size, std::uint64_t limit, std::vector
   return true;
 }
 
+std::size_t read_head(int fd, std::uint8_t* head, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const long read = read_bytes(fd, head + got, size - got);
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return got;
+}
+
 }  // namespace pelnor

@@ -3,6 +3,7 @@
 // taken (the one byte more tells that there was more).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,5 +13,10 @@ namespace pelnor {
 // gives false on a read error. More than `limit` bytes in `bytes` means the
 // file is larger than the limit.
 bool read_open_file(int fd, std::uint64_t size, std::uint64_t limit, std::vector<std::uint8_t>& bytes);
+
+// Reads the first bytes of the open file `fd` into `head`, up to `size` of
+// them (fewer when the file is shorter or a read fails): the count read.
+// Enough to tell a file by its start without reading it all.
+std::size_t read_head(int fd, std::uint8_t* head, std::size_t size);
 
 }  // namespace pelnor

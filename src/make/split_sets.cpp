@@ -11,37 +11,11 @@
 #include "disk/prodos/prodos_name.hpp"
 #include "disk/set_files.hpp"
 #include "make/image_volumes.hpp"
+#include "io/listed_text.hpp"
 
 namespace pelnor::make {
 
 namespace {
-
-// "A", "A and B", "A, B and C".
-std::string listed(const std::vector<std::string>& parts) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
-}
-
-// Ascending numbers, three or more in a row as one range: "SET.A to SET.D
-// and SET.F".
-template <typename Name>
-std::string runs(const std::vector<std::size_t>& numbers, Name name) {
-  std::vector<std::string> parts;
-  for (std::size_t first = 0, end = 0; first < numbers.size(); first = end) {
-    end = first + 1;
-    while (end < numbers.size() && numbers[end] == numbers[end - 1] + 1) ++end;
-    if (end - first >= 3) {
-      parts.push_back(name(numbers[first]) + " to " + name(numbers[end - 1]));
-      continue;
-    }
-    for (std::size_t i = first; i < end; ++i) parts.push_back(name(numbers[i]));
-  }
-  return listed(parts);
-}
 
 using Volumes = std::vector<const SplitVolume*>;
 
@@ -81,7 +55,7 @@ std::vector<SourceFailure> number_problems(const Volumes& volumes, const std::st
   if (!missing.empty()) {
     const SplitName& name = volumes.front()->name;
     const auto path = [&name](std::size_t k) { return name.prefix + std::to_string(k) + name.suffix; };
-    failures.push_back({label, words.set + ": " + runs(missing, path) + (missing.size() == 1 ? " is" : " are") +
+    failures.push_back({label, words.set + ": " + listed_runs(missing, path) + (missing.size() == 1 ? " is" : " are") +
                                    " missing; give every " + words.volume + " of the set"});
   }
   return failures;
@@ -135,7 +109,7 @@ std::string folder_problem(const Volumes& volumes, const FolderSets& folder) {
   }
   if (!twice.empty()) {
     std::sort(twice.begin(), twice.end());
-    return runs(twice, disk::sheet_name) + whose + are(twice) + " on more than one " + words.volume + " (" +
+    return listed_runs(twice, disk::sheet_name) + whose + are(twice) + " on more than one " + words.volume + " (" +
            listed(where) + "): they are not " + words.volume + "s of one set";
   }
   std::optional<std::size_t> last;  // the volume holding the highest set so far
@@ -153,7 +127,7 @@ std::string folder_problem(const Volumes& volumes, const FolderSets& folder) {
     if (volume_of.count(set) == 0) missing.push_back(set);
   }
   if (missing.empty()) return {};
-  return runs(missing, disk::sheet_name) + whose + are(missing) + " missing, on a " + words.volume +
+  return listed_runs(missing, disk::sheet_name) + whose + are(missing) + " missing, on a " + words.volume +
          " not given; give every " + words.volume + " of the set";
 }
 

@@ -1,4 +1,5 @@
 #include "view/png_file.hpp"
+#include "io/input_file.hpp"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -70,12 +71,7 @@ bool is_own_png(const HostFolder& folder, const std::string& name) {
   const OpenedInput input = open_regular_in(folder, name.c_str());
   if (!input.opened()) return false;
   std::array<std::uint8_t, kMarkedHeadSize> head{};
-  std::size_t size = 0;
-  while (size < head.size()) {
-    const long got = read_bytes(input.fd, head.data() + size, head.size() - size);
-    if (got <= 0) break;
-    size += static_cast<std::size_t>(got);
-  }
+  const std::size_t size = read_head(input.fd, head.data(), head.size());
   close_file(input.fd);
   return has_viewer_mark(head.data(), size);
 }

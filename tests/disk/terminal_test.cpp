@@ -9,30 +9,20 @@
 
 #include "disk_support.hpp"
 #include "dos33/hand_disk.hpp"
+#include "support/terminal.hpp"
 
 namespace pelnor::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHostile = "\x1b]0;PWNED\x07\x1b[2J";
-constexpr const char* kShown = "\\x1B]0;PWNED\\x07\\x1B[2J";
-
-// True when every byte is printable ASCII or a line end.
-bool safe_for_a_terminal(const std::string& text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\n' && (byte < 0x20 || byte > 0x7E)) return false;
-  }
-  return true;
-}
 
 // H.dsk: a DOS 3.3 disk whose one file (a damaged one, so that it is named in a
 // message) has the hostile name.
 void write_hostile_disk(const fs::path& dir) {
   dos33::HandDisk disk;
   // Its T/S list lies past the disk's last track: the file is named as damaged.
-  disk.put_entry(0, kHostile, 0x04, {40, 15}, 4);
+  disk.put_entry(0, kHostileName, 0x04, {40, 15}, 4);
   write_file(dir / "H.dsk", disk.image);
 }
 
@@ -45,18 +35,18 @@ TEST(DiskTerminal, NamesFromImagesAndFoldersAreShownEscapedInEveryMessage) {
       {"a DOS 3.3 file name, listed", write_hostile_disk, {"--list", "H.dsk"}},
       {"a DOS 3.3 file name, checked", write_hostile_disk, {"--check", "H.dsk"}},
       {"a DOS 3.3 file name, extracted", write_hostile_disk, {"-v", "--extract", "H.dsk", "OUT"}},
-      {"a SOURCE that is not there", [](const fs::path&) {}, {std::string(kHostile) + ".DAT"}},
-      {"an IMAGE that is not there", [](const fs::path&) {}, {"--list", std::string(kHostile) + ".po"}},
+      {"a SOURCE that is not there", [](const fs::path&) {}, {std::string(kHostileName) + ".DAT"}},
+      {"an IMAGE that is not there", [](const fs::path&) {}, {"--list", std::string(kHostileName) + ".po"}},
 #ifndef _WIN32  // Windows keeps control bytes out of file names
       {"a file of a folder SOURCE",
        [](const fs::path& dir) {
          fs::create_directories(dir / "ART");
-         write_file(dir / "ART" / kHostile, Bytes(576, 0x11));
+         write_file(dir / "ART" / kHostileName, Bytes(576, 0x11));
        },
        {"-v", "-o", "ART.po", "ART"}},
       {"a library's own name",
-       [](const fs::path& dir) { write_named_library(dir / kHostile, 3, 5); },
-       {"-v", "--dos33", "-o", "LIB.dsk", std::string(kHostile) + ".DAT"}},
+       [](const fs::path& dir) { write_named_library(dir / kHostileName, 3, 5); },
+       {"-v", "--dos33", "-o", "LIB.dsk", std::string(kHostileName) + ".DAT"}},
 #endif
   };
   for (const auto& c : cases) {
@@ -66,7 +56,7 @@ TEST(DiskTerminal, NamesFromImagesAndFoldersAreShownEscapedInEveryMessage) {
     const ProgramRun run = run_disk(dir.path(), c.args);
     EXPECT_TRUE(safe_for_a_terminal(run.out)) << run.out;
     EXPECT_TRUE(safe_for_a_terminal(run.err)) << run.err;
-    EXPECT_NE((run.out + run.err).find(kShown), std::string::npos) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(kHostileShown), std::string::npos) << run.out << run.err;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "disk/dos33/disk_writer.hpp"
 #include "disk/dos33/layout.hpp"
 #include "make_support.hpp"
+#include "support/terminal.hpp"
 
 namespace pelnor::testing {
 namespace {
@@ -18,16 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace dos33 = disk::dos33;
 
-constexpr const char* kHostile = "\x1b]0;PWNED\x07\x1b[2J";
-constexpr const char* kShown = "\\x1B]0;PWNED\\x07\\x1B[2J";
-
-bool safe_for_a_terminal(const std::string& text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\n' && (byte < 0x20 || byte > 0x7E)) return false;
-  }
-  return true;
-}
 
 // H.dsk: a DOS 3.3 disk of one clip-art file, its catalog name then made
 // hostile by hand (DOS keeps any byte there, bit 7 set).
@@ -38,7 +29,7 @@ void write_hostile_disk(const fs::path& dir) {
   Bytes image = written.image;
   // The first catalog sector, track 17 sector 15, its first entry.
   const std::size_t entry = (17 * 16 + 15) * 256 + dos33::catalog::kFirstEntry;
-  const std::string name = std::string("CLIP") + kHostile;
+  const std::string name = std::string("CLIP") + kHostileName;
   for (std::size_t k = 0; k < dos33::entry::kNameLength; ++k) {
     image[entry + dos33::entry::kName + k] =
         k < name.size() ? static_cast<std::uint8_t>(name[k] | 0x80) : dos33::entry::kNamePad;
@@ -53,20 +44,20 @@ TEST(MakeTerminal, NamesFromCatalogsAndFoldersAreShownEscapedInEveryMessage) {
     std::vector<std::string> args;
   } cases[] = {
       {"a DOS 3.3 file name", write_hostile_disk, {"-o", "LIB", "H.dsk"}},
-      {"a SOURCE that is not there", [](const fs::path&) {}, {"-o", "LIB", std::string(kHostile) + ".png"}},
+      {"a SOURCE that is not there", [](const fs::path&) {}, {"-o", "LIB", std::string(kHostileName) + ".png"}},
 #ifndef _WIN32  // Windows keeps control bytes out of file names
       {"a picture's file name",
-       [](const fs::path& dir) { write_file(dir / (std::string(kHostile) + ".png"), png_of(grey_picture(4, 4, 0))); },
-       {"-o", "LIB", std::string(kHostile) + ".png"}},
+       [](const fs::path& dir) { write_file(dir / (std::string(kHostileName) + ".png"), png_of(grey_picture(4, 4, 0))); },
+       {"-o", "LIB", std::string(kHostileName) + ".png"}},
       {"a picture that is no picture",
-       [](const fs::path& dir) { write_file(dir / (std::string(kHostile) + ".png"), Bytes{'n', 'o'}); },
-       {"-o", "LIB", std::string(kHostile) + ".png"}},
+       [](const fs::path& dir) { write_file(dir / (std::string(kHostileName) + ".png"), Bytes{'n', 'o'}); },
+       {"-o", "LIB", std::string(kHostileName) + ".png"}},
       {"a file of a folder SOURCE",
        [](const fs::path& dir) {
          fs::create_directories(dir / "ART");
          Bytes copy(576, 0x01);  // a picture copy: a record, then four $FF
          std::fill(copy.begin() + 572, copy.end(), 0xFF);
-         write_file(dir / "ART" / (std::string("CLIP") + kHostile), copy);
+         write_file(dir / "ART" / (std::string("CLIP") + kHostileName), copy);
        },
        {"-o", "LIB", "ART"}},
 #endif
@@ -78,7 +69,7 @@ TEST(MakeTerminal, NamesFromCatalogsAndFoldersAreShownEscapedInEveryMessage) {
     const ProgramRun run = run_make(dir.path(), c.args);
     EXPECT_TRUE(safe_for_a_terminal(run.out)) << run.out;
     EXPECT_TRUE(safe_for_a_terminal(run.err)) << run.err;
-    EXPECT_NE((run.out + run.err).find(kShown), std::string::npos) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(kHostileShown), std::string::npos) << run.out << run.err;
   }
 }
 

@@ -9,22 +9,13 @@
 
 #include "support/files.hpp"
 #include "support/run_program.hpp"
+#include "support/terminal.hpp"
 
 namespace pelnor::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHostile = "\x1b]0;PWNED\x07\x1b[2J";
-constexpr const char* kShown = "\\x1B]0;PWNED\\x07\\x1B[2J";
-
-bool safe_for_a_terminal(const std::string& text) {
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte != '\n' && (byte < 0x20 || byte > 0x7E)) return false;
-  }
-  return true;
-}
 
 TEST(ViewTerminal, NamesAreShownEscapedInEveryMessage) {
   const struct {
@@ -32,18 +23,18 @@ TEST(ViewTerminal, NamesAreShownEscapedInEveryMessage) {
     std::function<void(const fs::path&)> make;
     std::vector<std::string> args;
   } cases[] = {
-      {"a FILE that is not there", [](const fs::path&) {}, {std::string(kHostile) + ".RAG"}},
-      {"an unknown option", [](const fs::path&) {}, {std::string("--") + kHostile}},
+      {"a FILE that is not there", [](const fs::path&) {}, {std::string(kHostileName) + ".RAG"}},
+      {"an unknown option", [](const fs::path&) {}, {std::string("--") + kHostileName}},
 #ifndef _WIN32  // Windows keeps control bytes out of file names
       {"a file of no known kind in a folder",
        [](const fs::path& dir) {
          fs::create_directories(dir / "P");
-         write_file(dir / "P" / kHostile, Bytes{'n', 'o'});
+         write_file(dir / "P" / kHostileName, Bytes{'n', 'o'});
        },
        {"P"}},
       {"a file drawn",
-       [](const fs::path& dir) { write_file(dir / (std::string(kHostile) + ".RAG"), Bytes(678, 0xFF)); },
-       {std::string(kHostile) + ".RAG"}},
+       [](const fs::path& dir) { write_file(dir / (std::string(kHostileName) + ".RAG"), Bytes(678, 0xFF)); },
+       {std::string(kHostileName) + ".RAG"}},
 #endif
   };
   for (const auto& c : cases) {
@@ -53,7 +44,7 @@ TEST(ViewTerminal, NamesAreShownEscapedInEveryMessage) {
     const ProgramRun run = run_program(PELNOR_VIEW_EXE, dir.path(), c.args);
     EXPECT_TRUE(safe_for_a_terminal(run.out)) << run.out;
     EXPECT_TRUE(safe_for_a_terminal(run.err)) << run.err;
-    EXPECT_NE((run.out + run.err).find(kShown), std::string::npos) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(kHostileShown), std::string::npos) << run.out << run.err;
   }
 }
 
