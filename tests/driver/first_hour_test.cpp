@@ -45,6 +45,16 @@ std::string unable(const std::string& name) { return banner() + "Unable to open 
 // The system's words for a file that is not there.
 std::string missing(const std::string& name) { return "pelnor: " + name + ": " + std::strerror(ENOENT); }
 
+// A name holding a control byte: no such file on POSIX systems; on Windows
+// no file can have such a name, and the system says the name is invalid.
+std::string unnamable(const std::string& name) {
+#ifdef _WIN32
+  return "pelnor: " + name + ": " + std::strerror(EINVAL);
+#else
+  return missing(name);
+#endif
+}
+
 constexpr const char* kOneLibrary = " ignored: a run converts one library";
 
 TEST(FirstHour, HelpVersionMistypedNamesAndExtraArgumentsAreAnsweredOnTheRightStream) {
@@ -84,7 +94,7 @@ TEST(FirstHour, HelpVersionMistypedNamesAndExtraArgumentsAreAnsweredOnTheRightSt
       {{"SAMPLE2/SAMPLE"}, 1, unable("SAMPLE2/SAMPLE.DAT"), missing("SAMPLE2/SAMPLE.DAT") + "\n"},
       {{"ART"}, 1, unable("ART.DAT"), missing("ART.DAT") + "\n"},
       {{"NOTES"}, 1, unable("NOTES.DAT"), missing("NOTES.DAT") + "\n"},
-      {{"X\x1B[2J"}, 1, unable("X\x1B[2J.DAT"), missing("X\\x1B[2J.DAT") + "\n"},
+      {{"X\x1B[2J"}, 1, unable("X\x1B[2J.DAT"), unnamable("X\\x1B[2J.DAT") + "\n"},
       {{"-v"}, 1, unable("-v.DAT"), missing("-v.DAT") + "; pelnor takes no options but --help, -h and --version\n"},
       // More than one library: the first is converted, the rest named.
       {{"SAMPLE", "B.DAT"}, 0, converted,
