@@ -22,6 +22,7 @@
 #include "support/files.hpp"
 #include "support/graphics.hpp"
 #include "support/run_program.hpp"
+#include "support/whole_files.hpp"
 
 namespace pelnor::testing {
 namespace {
@@ -35,7 +36,6 @@ class FixedDates : public ::testing::Environment {
 
 namespace fs = std::filesystem;
 
-using Tree = std::map<std::string, std::string>;
 
 constexpr int kRuns = 14;  // interrupted runs of each long run
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -49,31 +49,6 @@ struct LongRun {
   std::vector<std::string> together;             // files all as they were or all new (a library's)
   int runs = kRuns;
 };
-
-bool is_temporary(const std::string& name) {
-  static const std::regex pattern(R"(\.tmp[0-9a-f]{6}$)");
-  return std::regex_search(name, pattern);
-}
-
-// What an interrupted run may leave: each earlier file as it was or as the
-// clean run made it, each new file or folder as the clean run made it.
-void expect_whole(const Tree& before, const Tree& clean, const Tree& after) {
-  for (const auto& [name, what] : before) {
-    const auto now = after.find(name);
-    ASSERT_NE(now, after.end()) << name << " is gone";
-    if (now->second == what) continue;
-    const auto made = clean.find(name);
-    EXPECT_TRUE(made != clean.end() && made->second == now->second) << name << " is neither as it was nor as it is made";
-  }
-  for (const auto& [name, what] : after) {
-    if (before.count(name) != 0) continue;
-    EXPECT_FALSE(is_temporary(name)) << name << " is a temporary file or a backup left behind";
-    const auto made = clean.find(name);
-    ASSERT_NE(made, clean.end()) << name << " is made by no clean run";
-    EXPECT_EQ(made->second.size(), what.size()) << name << " is not whole";
-    EXPECT_TRUE(made->second == what) << name << " is not as the clean run makes it";
-  }
-}
 
 std::string state_of(const Tree& tree, const std::string& name) {
   const auto it = tree.find(name);

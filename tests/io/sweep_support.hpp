@@ -17,12 +17,12 @@
 #include "driver/conversion_run.hpp"
 #include "support/files.hpp"
 #include "support/graphics.hpp"
+#include "support/whole_files.hpp"
 
 namespace pelnor::testing::in_process {
 
 namespace fs = std::filesystem;
 
-using Tree = std::map<std::string, std::string>;
 using Program = int (*)(int, const char* const*, std::FILE*, std::FILE*);
 
 struct Run {
@@ -69,31 +69,6 @@ struct Path {
   std::vector<std::string> args;
   std::function<void(const fs::path&)> prepare;  // the files there before the run
 };
-
-inline bool is_temporary(const std::string& name) {
-  static const std::regex pattern(R"(\.tmp[0-9a-f]{6}$)");
-  return std::regex_search(name, pattern);
-}
-
-// What a failed run may leave: each earlier file as it was or as the clean
-// run made it, each new file as the clean run made it, nothing else.
-inline void expect_whole(const Tree& before, const Tree& clean, const Tree& after) {
-  for (const auto& [name, what] : before) {
-    const auto now = after.find(name);
-    ASSERT_NE(now, after.end()) << name << " is gone";
-    if (now->second == what) continue;
-    const auto made = clean.find(name);
-    EXPECT_TRUE(made != clean.end() && made->second == now->second) << name << " is neither as it was nor as it is made";
-  }
-  for (const auto& [name, what] : after) {
-    if (before.count(name) != 0) continue;
-    EXPECT_FALSE(is_temporary(name)) << name << " is a temporary file left behind";
-    const auto made = clean.find(name);
-    ASSERT_NE(made, clean.end()) << name << " is made by no clean run";
-    EXPECT_EQ(made->second.size(), what.size()) << name << " is not whole";
-    EXPECT_TRUE(made->second == what) << name << " is not as the clean run makes it";
-  }
-}
 
 // A named library of 12 graphics (two sheets), and an older one of 3.
 inline void library(const fs::path& dir, const std::string& base, std::size_t count, std::uint32_t seed) {
