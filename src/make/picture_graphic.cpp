@@ -98,69 +98,6 @@ Cells cells_of(std::uint64_t s, std::uint64_t size, std::uint64_t n) {
   return {s * n / size, ((s + 1) * n - 1) / size};
 }
 
-// Every source column's shares of the cells it covers, worked out once for
-// all rows: column s gives weight[start[s] + k] to cell first[s] + k.
-struct ColumnShares {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> start;  // one more than there are columns
-  std::vector<double> weight;
-};
-ColumnShares column_shares(std::uint64_t width, std::uint64_t cells) {
-  ColumnShares shares;
-  shares.first.reserve(width);
-  shares.start.reserve(width + 1);
-  for (std::uint64_t s = 0; s < width; ++s) {
-    const Cells across = cells_of(s, width, cells);
-    shares.first.push_back(static_cast<std::uint32_t>(across.first));
-    shares.start.push_back(static_cast<std::uint32_t>(shares.weight.size()));
-    for (std::uint64_t t = across.first; t <= across.last; ++t) shares.weight.push_back(coverage(t, s, width, cells));
-  }
-  shares.start.push_back(static_cast<std::uint32_t>(shares.weight.size()));
-  return shares;
-}
-
-// The picture resampled to the box: each cell the area-weighted mean of the
-// linear greys it covers. One source row at a time, so nothing the size of
-// the picture is made beside the decoded pixels.
-std::vector<double> resample(const PixelView& picture, const Box& box) {
-  const auto& lin = linear_levels();
-  const std::uint64_t width = static_cast<std::uint64_t>(picture.width);
-  const std::uint64_t height = static_cast<std::uint64_t>(picture.height);
-  const std::uint64_t cells_x = static_cast<std::uint64_t>(box.width);
-  const std::uint64_t cells_y = static_cast<std::uint64_t>(box.height);
-  const ColumnShares columns = column_shares(width, cells_x);
-  std::vector<double> cells(cells_x * cells_y, 0.0);
-  std::vector<double> row(cells_x);
-  const std::size_t channels = static_cast<std::size_t>(picture.channels);
-  const std::size_t stride = static_cast<std::size_t>(width) * channels;
-  for (std::uint64_t sy = 0; sy < height; ++sy) {
-    std::fill(row.begin(), row.end(), 0.0);
-    const std::uint8_t* line = picture.pixels + sy * stride;
-    for (std::size_t sx = 0; sx < width; ++sx) {
-      const double grey = pixel_grey(line + sx * channels, picture.channels, lin);
-      for (std::uint32_t k = columns.start[sx], t = columns.first[sx]; k < columns.start[sx + 1]; ++k, ++t) {
-        row[t] += grey * columns.weight[k];
-      }
-    }
-    const Cells down = cells_of(sy, height, cells_y);
-    for (std::uint64_t ty = down.first; ty <= down.last; ++ty) {
-      const double share = coverage(ty, sy, height, cells_y);
-      for (std::uint64_t tx = 0; tx < cells_x; ++tx) cells[ty * cells_x + tx] += share * row[tx];
-    }
-  }
-  return cells;
-}
-
-// An 88 x 52 picture is its own box: no resampling, every pixel exact.
-std::vector<double> pixel_for_pixel(const PixelView& picture) {
-  const auto& lin = linear_levels();
-  std::vector<double> cells(static_cast<std::size_t>(kGraphicWidth) * kGraphicHeight);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    cells[i] = pixel_grey(picture.pixels + i * static_cast<std::size_t>(picture.channels), picture.channels, lin);
-  }
-  return cells;
-}
-
 // Where an error goes, as a share of it: (dx, dy, numerator) over the divisor.
 struct Spread {
   int dx;
@@ -226,19 +163,71 @@ Box fit_box(int width, int height, Fit fit) {
   return proportional_box(w, h, fit == Fit::print ? kPrintedPixel : kScreenPixel);
 }
 
-GraphicRecord make_graphic(const PixelView& picture, const PictureSettings& settings) {
-  const Box box = fit_box(picture.width, picture.height, settings.fit);
-  const bool exact = picture.width == kGraphicWidth && picture.height == kGraphicHeight;
-  const std::vector<bool> ink = to_ink(exact ? pixel_for_pixel(picture) : resample(picture, box), box, settings);
+GraphicBuilder::GraphicBuilder(int width, int height, const PictureSettings& settings)
+    : width_(width), height_(height), settings_(settings), box_(fit_box(width, height, settings.fit)) {
+  // Every source column's shares of the cells it covers, worked out once
+  // for all rows: column s gives column_weight_[column_start_[s] + k] to
+  // cell column_first_[s] + k.
+  const std::uint64_t columns = static_cast<std::uint64_t>(width);
+  const std::uint64_t cells = static_cast<std::uint64_t>(box_.width);
+  column_first_.reserve(columns);
+  column_start_.reserve(columns + 1);
+  for (std::uint64_t s = 0; s < columns; ++s) {
+    const Cells across = cells_of(s, columns, cells);
+    column_first_.push_back(static_cast<std::uint32_t>(across.first));
+    column_start_.push_back(static_cast<std::uint32_t>(column_weight_.size()));
+    for (std::uint64_t t = across.first; t <= across.last; ++t) column_weight_.push_back(coverage(t, s, columns, cells));
+  }
+  column_start_.push_back(static_cast<std::uint32_t>(column_weight_.size()));
+  cells_.assign(static_cast<std::size_t>(box_.width) * static_cast<std::size_t>(box_.height), 0.0);
+  row_.assign(static_cast<std::size_t>(box_.width), 0.0);
+}
+
+// Each cell becomes the area-weighted mean of the linear greys it covers:
+// the run's pixels are summed across into one row of cells, which then
+// adds its share to every cell row the source row covers.
+void GraphicBuilder::add_pixels(int y, int x0, int step, int count, const std::uint8_t* pixels, int channels) {
+  if (y < 0 || y >= height_ || x0 < 0 || step < 1 || count < 1) return;
+  const auto& lin = linear_levels();
+  std::fill(row_.begin(), row_.end(), 0.0);
+  const std::size_t size = static_cast<std::size_t>(channels);
+  for (int i = 0, sx = x0; i < count && sx < width_; ++i, sx += step) {
+    const double grey = pixel_grey(pixels + static_cast<std::size_t>(i) * size, channels, lin);
+    const std::size_t column = static_cast<std::size_t>(sx);
+    for (std::uint32_t k = column_start_[column], t = column_first_[column]; k < column_start_[column + 1]; ++k, ++t) {
+      row_[t] += grey * column_weight_[k];
+    }
+  }
+  const std::uint64_t rows = static_cast<std::uint64_t>(height_);
+  const std::uint64_t cells_y = static_cast<std::uint64_t>(box_.height);
+  const std::size_t cells_x = static_cast<std::size_t>(box_.width);
+  const Cells down = cells_of(static_cast<std::uint64_t>(y), rows, cells_y);
+  for (std::uint64_t ty = down.first; ty <= down.last; ++ty) {
+    const double share = coverage(ty, static_cast<std::uint64_t>(y), rows, cells_y);
+    for (std::size_t tx = 0; tx < cells_x; ++tx) cells_[ty * cells_x + tx] += share * row_[tx];
+  }
+}
+
+GraphicRecord GraphicBuilder::finish() const {
+  const std::vector<bool> ink = to_ink(cells_, box_, settings_);
   GraphicRecord record{};
   for (int y = 0; y < kGraphicHeight; ++y) {
     for (int x = 0; x < kGraphicWidth; ++x) {
-      const bool inside = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
-      const bool dark = inside && ink[static_cast<std::size_t>((y - box.y) * box.width + (x - box.x))];
-      if (dark != settings.invert) record[static_cast<std::size_t>(y * kGraphicRowBytes + x / 8)] |= bit_masks[x % 8];
+      const bool inside = x >= box_.x && x < box_.x + box_.width && y >= box_.y && y < box_.y + box_.height;
+      const bool dark = inside && ink[static_cast<std::size_t>((y - box_.y) * box_.width + (x - box_.x))];
+      if (dark != settings_.invert) record[static_cast<std::size_t>(y * kGraphicRowBytes + x / 8)] |= bit_masks[x % 8];
     }
   }
   return record;
+}
+
+GraphicRecord make_graphic(const PixelView& picture, const PictureSettings& settings) {
+  GraphicBuilder builder(picture.width, picture.height, settings);
+  const std::size_t stride = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.channels);
+  for (int y = 0; y < picture.height; ++y) {
+    builder.add_row(y, picture.pixels + static_cast<std::size_t>(y) * stride, picture.channels);
+  }
+  return builder.finish();
 }
 
 }  // namespace pelnor::make

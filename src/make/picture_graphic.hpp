@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "library/records.hpp"
 
@@ -42,7 +43,38 @@ struct Box {
 // centred; a picture of exactly 88 x 52 fills the graphic whatever the fit.
 Box fit_box(int width, int height, Fit fit);
 
-// The graphic the picture makes.
+// A graphic made from pixels handed over a run at a time, so that a decoder
+// never needs to hold the whole picture: each run adds its share to the
+// cells it covers. Runs may come in any order and a pixel once only (an
+// interlaced picture's passes hand over every other pixel of a row); the
+// graphic is made when every pixel has been given.
+class GraphicBuilder {
+ public:
+  // A width x height picture (both at least 1) under `settings`.
+  GraphicBuilder(int width, int height, const PictureSettings& settings);
+
+  // `count` pixels of row y, at columns x0, x0 + step, x0 + 2 * step ...,
+  // `channels` bytes each as in PixelView, one after another in `pixels`.
+  void add_pixels(int y, int x0, int step, int count, const std::uint8_t* pixels, int channels);
+  // A whole row.
+  void add_row(int y, const std::uint8_t* pixels, int channels) { add_pixels(y, 0, 1, width_, pixels, channels); }
+
+  Box box() const { return box_; }
+  GraphicRecord finish() const;
+
+ private:
+  int width_;
+  int height_;
+  PictureSettings settings_;
+  Box box_;
+  std::vector<std::uint32_t> column_first_;
+  std::vector<std::uint32_t> column_start_;  // one more than there are columns
+  std::vector<double> column_weight_;
+  std::vector<double> cells_;
+  std::vector<double> row_;
+};
+
+// The graphic a whole decoded picture makes.
 GraphicRecord make_graphic(const PixelView& picture, const PictureSettings& settings);
 
 // The sRGB decoding of a level 0..255 to linear light 0..1.
