@@ -1,6 +1,7 @@
 #include "disk/console.hpp"
 
 #include "disk/options.hpp"
+#include "io/option_parser.hpp"
 #include "io/shown_text.hpp"
 
 namespace pelnor::disk {
@@ -32,11 +33,6 @@ void Console::fail(std::string_view what, std::string_view reason) {
   std::fputc('\n', err_);
 }
 
-void Console::usage_error(std::string_view reason) {
-  std::fputs("pelnor-disk: ", err_);
-  write_shown(err_, reason);
-  std::fputc('\n', err_);
-  std::fputs(kUsage, err_);
-}
+void Console::usage_error(std::string_view reason) { show_usage_error(err_, "pelnor-disk", reason, kUsage); }
 
 }  // namespace pelnor::disk

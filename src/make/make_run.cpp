@@ -187,13 +187,12 @@ int run_make(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   Console console(out, err);
   const Options options = parse_options(argc, argv);
   if (options.help || options.version) {
-    if (options.help) std::fputs(kUsage, out);
+    if (options.help) std::fputs((std::string(kUsage) + kHelpDetails).c_str(), out);
     if (options.version) std::fprintf(out, "pelnor-make %s\n", PELNOR_VERSION);
     return console.finish() ? 0 : 1;
   }
   if (!options.error.empty()) {
-    console.fail(options.error);
-    std::fputs(kUsage, err);
+    show_usage_error(err, "pelnor-make", options.error, kUsage);
     return kUsageStatus;
   }
   const int status = make_library(options, console);
