@@ -10,6 +10,7 @@
 #include "driver/library_paths.hpp"
 #include "io/host_files.hpp"
 #include "io/option_parser.hpp"
+#include "io/progress.hpp"
 #include "io/shown_text.hpp"
 #include "view/png_file.hpp"
 #include "view/view_file.hpp"
@@ -330,8 +331,13 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   std::vector<FileIdentity> inputs = inputs_of(expansions);
   std::vector<FileIdentity> made;
   bool all = true;
+  // Each line the run writes clears the count first (io/progress).
+  Progress progress(progress_sink(err, options.verbosity == Verbosity::quiet), "pelnor-view");
+  std::size_t targets = 0, viewed = 0;
+  for (const Expansion& expansion : expansions) targets += expansion.targets.size();
   for (std::size_t i = 0; i < expansions.size(); ++i) {
     const Expansion& expansion = expansions[i];
+    progress.clear();
     if (!expansion.problem.empty()) {
       std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(options.files[i]).c_str(), shown_text(expansion.problem).c_str());
       all = false;
@@ -342,8 +348,11 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     bool drawn = false;
     bool failed = false;
     for (const Target& target : expansion.targets) {
+      progress.clear();
       failed = !view_one(options, output_dir, target, inputs, made, out, err, drawn) || failed;
+      progress.count(++viewed, targets, "files read");
     }
+    progress.clear();
     // One rule: a FILE that gives no picture fails, with the reason. A
     // folder whose files are all of no known kind says so here.
     if (!drawn && !failed && !expansion.targets.empty()) {
