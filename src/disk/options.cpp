@@ -42,7 +42,7 @@ std::string lower(std::string_view text) {
 }
 
 // Every option; the values are checked below.
-constexpr OptionSpec kTable[] = {
+constexpr OptionRule kTable[] = {
     {"-o", "--output", "IMAGE"},
     {"--size", "", "a size (auto, 140k, 800k, 32m or a number of blocks)"},
     {"--volume", "", "a NAME (with --dos33 a number from 1 to 254)"},

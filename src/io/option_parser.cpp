@@ -6,7 +6,7 @@ namespace pelnor {
 
 namespace {
 
-const OptionSpec* find_spec(std::span<const OptionSpec> table, std::string_view name, std::size_t& index) {
+const OptionRule* find_rule(std::span<const OptionRule> table, std::string_view name, std::size_t& index) {
   for (index = 0; index < table.size(); ++index) {
     if (table[index].name == name || (!table[index].alias.empty() && table[index].alias == name)) return &table[index];
   }
@@ -18,7 +18,7 @@ bool is_option_text(std::string_view arg) { return arg.size() > 1 && arg[0] == '
 }  // namespace
 
 CommandLine read_command_line(std::string_view program, int argc, const char* const* argv,
-                              std::span<const OptionSpec> table) {
+                              std::span<const OptionRule> table) {
   CommandLine line;
   bool operands_only = false;
   for (int i = 1; i < argc && line.error.empty(); ++i) {
@@ -35,28 +35,28 @@ CommandLine read_command_line(std::string_view program, int argc, const char* co
     const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, equals);
     std::size_t index = 0;
-    const OptionSpec* spec = find_spec(table, name, index);
-    if (spec == nullptr) {
+    const OptionRule* rule = find_rule(table, name, index);
+    if (rule == nullptr) {
       line.error = std::string(name) + ": unknown option (" + std::string(program) + " --help lists every option)";
       break;
     }
     GivenOption given{index, std::string(name), {}};
-    if (spec->value.empty()) {
+    if (rule->value.empty()) {
       if (equals != std::string_view::npos) line.error = std::string(name) + ": takes no value";
     } else if (equals != std::string_view::npos) {
       given.value = arg.substr(equals + 1);
     } else if (i + 1 < argc && argv[i + 1] != nullptr) {
       given.value = argv[++i];
     } else {
-      line.error = std::string(name) + " needs " + std::string(spec->value);
+      line.error = std::string(name) + " needs " + std::string(rule->value);
     }
     if (line.error.empty()) line.options.push_back(std::move(given));
   }
   return line;
 }
 
-bool is_option(const GivenOption& given, std::span<const OptionSpec> table, std::string_view name) {
-  return given.spec < table.size() && table[given.spec].name == name;
+bool is_option(const GivenOption& given, std::span<const OptionRule> table, std::string_view name) {
+  return given.rule < table.size() && table[given.rule].name == name;
 }
 
 void show_usage_error(std::FILE* err, std::string_view program, std::string_view reason, std::string_view usage) {

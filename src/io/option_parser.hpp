@@ -22,7 +22,7 @@ namespace pelnor {
 // tools give it; a failure is 1.
 inline constexpr int kUsageErrorStatus = 2;
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;   // "--size", "-o"
   std::string_view alias;  // another name for it ("--output"), or empty
   // What the value is, for "--size needs ..."; empty for a switch.
@@ -30,7 +30,7 @@ struct OptionSpec {
 };
 
 struct GivenOption {
-  std::size_t spec = 0;  // its place in the program's table
+  std::size_t rule = 0;  // its place in the program's table
   std::string name;      // as written, for messages ("-o" or "--output")
   std::string value;     // empty for a switch
 };
@@ -43,10 +43,10 @@ struct CommandLine {
 
 // Reads argv[1..]; `program` names the program in what the error says to do.
 CommandLine read_command_line(std::string_view program, int argc, const char* const* argv,
-                              std::span<const OptionSpec> table);
+                              std::span<const OptionRule> table);
 
 // True when `given` is the option `name` of the table (by either name).
-bool is_option(const GivenOption& given, std::span<const OptionSpec> table, std::string_view name);
+bool is_option(const GivenOption& given, std::span<const OptionRule> table, std::string_view name);
 
 // A wrong command line as every program shows it on standard error:
 // "PROGRAM: REASON" (escaped), then the short usage.

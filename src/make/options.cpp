@@ -64,7 +64,7 @@ bool parse_threshold(std::string_view text, int& threshold) {
 }
 
 // Every option, with what a value is for the message when it is missing.
-constexpr OptionSpec kTable[] = {
+constexpr OptionRule kTable[] = {
     {"-o", "--output", "LIB, the library to write"},
     {"--fit", "", "print, screen or stretch"},
     {"--dither", "", "atkinson, floyd or none"},

@@ -61,7 +61,7 @@ void help(std::FILE* to) {
       to);
 }
 
-constexpr OptionSpec kTable[] = {
+constexpr OptionRule kTable[] = {
     {"--scale", "", "N, a whole number from 1 to 8"},
     {"-o", "--output", "DIR"},
     {"-q", "--quiet"},

@@ -10,7 +10,7 @@
 namespace pelnor {
 namespace {
 
-constexpr OptionSpec kTable[] = {
+constexpr OptionRule kTable[] = {
     {"-o", "--output", "FILE"},
     {"--size", "", "a size"},
     {"-q", "--quiet"},
@@ -25,7 +25,7 @@ CommandLine read(std::vector<const char*> args) {
 // Each option as "NAME=VALUE" (its table name) and each operand, in order.
 std::vector<std::string> options_of(const CommandLine& line) {
   std::vector<std::string> shown;
-  for (const GivenOption& given : line.options) shown.push_back(std::string(kTable[given.spec].name) + "=" + given.value);
+  for (const GivenOption& given : line.options) shown.push_back(std::string(kTable[given.rule].name) + "=" + given.value);
   return shown;
 }
 
