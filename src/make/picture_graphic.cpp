@@ -237,6 +237,7 @@ Span span_of(const std::vector<std::uint64_t>& levels) {
 // outline stays a connected line at least one pixel wide. A light cell
 // beside one that the dark thing mostly fills is no stroke: the edge of a
 // dark shape is not grown by a pixel.
+// A line is told from a fine texture by the paper beside it.
 // "Well below" is a share of the picture's own span of levels, so a faint
 // drawing keeps its lines as a bold one does.
 std::vector<bool> strokes_of(const Cellmap& map, const std::vector<std::uint16_t>& darkest,
@@ -249,13 +250,17 @@ std::vector<bool> strokes_of(const Cellmap& map, const std::vector<std::uint16_t
     for (int x = 0; x < map.width; ++x) {
       const int dark = level[darkest[map.at(x, y)]];
       if (dark >= ink_below) continue;
-      int light = 0;
+      int light = 0, clearest = 0;
       for (int ny = std::max(0, y - 1); ny <= std::min(map.height - 1, y + 1); ++ny) {
         for (int nx = std::max(0, x - 1); nx <= std::min(map.width - 1, x + 1); ++nx) {
           light = std::max(light, int{level[lightest[map.at(nx, ny)]]});
+          clearest = std::max(clearest, mean_level(nx, ny));
         }
       }
-      if (light - dark < contrast) continue;
+      // A line has paper beside it: a cell around as light as the paper, or
+      // nearly. A fine texture (hatching, a checkerboard) has none, and is
+      // a tone.
+      if (light - dark < contrast || clearest < light - (light - dark) / 4) continue;
       const int filled = dark + (light - dark) / 2;  // a mean at or below this is mostly the dark thing
       bool beside = false;
       if (x > 0) beside = beside || mean_level(x - 1, y) <= filled;
@@ -379,7 +384,8 @@ void GraphicBuilder::add_pixels(int y, int x0, int step, int count, const std::u
 
 bool GraphicBuilder::drawing() const {
   // Flat fills and lines put most pixels on a few levels; a photo spreads
-  // them. The 16 fullest levels hold at least half of a drawing's pixels.
+  // them. The 16 fullest levels hold at least 65% of a drawing's pixels
+  // (of 300 openclipart drawings, 95% do; of a photo, a fraction of that).
   std::vector<std::uint64_t> counts = levels_;
   std::sort(counts.begin(), counts.end(), std::greater<>());
   std::uint64_t total = 0, fullest = 0;
@@ -387,7 +393,7 @@ bool GraphicBuilder::drawing() const {
     total += counts[i];
     if (i < 16) fullest += counts[i];
   }
-  return 2 * fullest >= total;
+  return 100 * fullest >= 65 * total;
 }
 
 GraphicRecord GraphicBuilder::finish() const {

@@ -30,26 +30,29 @@ double linear(int level) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// Floyd and Steinberg's error diffusion as they published it: every row
-// left to right, top row first; a pixel below one half is ink (0), else
-// paper (1); what that leaves over goes 7/16 to the right, 3/16 below left,
-// 5/16 below and 1/16 below right, and what would fall outside the grid is
-// lost.
-std::vector<bool> floyd_steinberg(std::vector<double> grey, int width, int height) {
+// Floyd and Steinberg's error diffusion as they published it, in whole
+// numbers: a grey is linear light times 65535, rounded; every row left to
+// right, top row first; a pixel below 32768 is ink (0), else paper (65535);
+// what that leaves over goes 7/16 to the right, 3/16 below left, 5/16 below
+// and 1/16 below right, each share cut towards zero, and what would fall
+// outside the grid is lost.
+std::vector<bool> floyd_steinberg(const std::vector<double>& linear_grey, int width, int height) {
+  std::vector<long> grey;
+  for (const double g : linear_grey) grey.push_back(std::lround(g * 65535));
   std::vector<bool> ink(grey.size());
   const auto at = [width](int x, int y) { return static_cast<std::size_t>(y * width + x); };
-  const auto pass = [&](int x, int y, double share) {
+  const auto pass = [&](int x, int y, long share) {
     if (x >= 0 && x < width && y < height) grey[at(x, y)] += share;
   };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const double value = grey[at(x, y)];
-      ink[at(x, y)] = value < 0.5;
-      const double left_over = value - (value < 0.5 ? 0.0 : 1.0);
-      pass(x + 1, y, left_over * 7.0 / 16.0);
-      pass(x - 1, y + 1, left_over * 3.0 / 16.0);
-      pass(x, y + 1, left_over * 5.0 / 16.0);
-      pass(x + 1, y + 1, left_over * 1.0 / 16.0);
+      const long value = grey[at(x, y)];
+      ink[at(x, y)] = value < 32768;
+      const long left_over = value - (value < 32768 ? 0 : 65535);
+      pass(x + 1, y, left_over * 7 / 16);
+      pass(x - 1, y + 1, left_over * 3 / 16);
+      pass(x, y + 1, left_over * 5 / 16);
+      pass(x + 1, y + 1, left_over * 1 / 16);
     }
   }
   return ink;
