@@ -164,7 +164,10 @@ def sheet(work, out, modes, sources):
         frame.paste(picture.resize((bw * 2, bh * 3), Image.LANCZOS), (bx * 2, by * 3))
         canvas.paste(frame, (x, gap))
         for j, mode in enumerate(modes):
-            ink = np.unpackbits(np.frombuffer(open(f'{work}/{mode}/{i}.DAT', 'rb').read()[:572], dtype=np.uint8)).reshape(H, W)
+            ink = np.zeros((H, W), dtype=bool)
+            inside = graphic_of(work, mode, i, (bx, by, bw, bh))
+            if inside is not None:
+                ink[by:by + bh, bx:bx + bw] = inside
             image = Image.fromarray(np.where(ink, 0, 255).astype(np.uint8), 'L').resize((cell_w, cell_h), Image.NEAREST)
             canvas.paste(image, (x, gap + (j + 1) * (cell_h + gap)))
     canvas.save(out, optimize=True)

@@ -148,6 +148,10 @@ struct Cellmap {
   int height;
   std::vector<std::int32_t> grey;
   std::vector<bool> stroke;
+  // Per cell, where the pattern draws an edge crisp: the grey below which
+  // the cell is ink (the midpoint of its darkest and lightest pixel), or -1
+  // for a cell of one tone, which is patterned.
+  std::vector<std::int32_t> edge_cut;
   std::size_t at(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); }
 };
 
@@ -184,6 +188,9 @@ constexpr std::array<std::uint8_t, 64> kBayer{
     0, 32, 8,  40, 2, 34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26, 12, 44, 4,  36, 14, 46, 6,  38, 60, 28, 52, 20, 62, 30, 54, 22,
     3, 35, 11, 43, 1, 33, 9,  41, 51, 19, 59, 27, 49, 17, 57, 25, 15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
 
+// An edge of a drawing (a cell holding both sides of a contrast) is cut
+// where the dark side covers half of it, so outlines and lettering stay
+// crisp; only flat tones get the pattern.
 std::vector<bool> patterned(const Cellmap& map, const Box& box) {
   std::vector<bool> ink(map.grey.size());
   for (int y = 0; y < map.height; ++y) {
@@ -192,7 +199,11 @@ std::vector<bool> patterned(const Cellmap& map, const Box& box) {
       const std::size_t step = static_cast<std::size_t>(((y + box.y) % 8) * 8 + (x + box.x) % 8);
       // Ink below (rank + 1/2) / 64 of paper: black is always ink, white never.
       const std::int64_t cut = (2 * std::int64_t{kBayer[step]} + 1) * kPaper;
-      ink[here] = map.stroke[here] || std::int64_t{map.grey[here]} * 128 < cut;
+      if (map.edge_cut[here] >= 0) {
+        ink[here] = map.stroke[here] || map.grey[here] < map.edge_cut[here];
+      } else {
+        ink[here] = map.stroke[here] || std::int64_t{map.grey[here]} * 128 < cut;
+      }
     }
   }
   return ink;
@@ -229,6 +240,10 @@ Span span_of(const std::vector<std::uint64_t>& levels) {
   return span;
 }
 
+// How far below the paper near it a pixel stands to be a line or an edge,
+// in levels: a share of the picture's own span of levels.
+int stroke_contrast(const Span& span) { return std::max(12, (span.lightest - span.darkest) * 3 / 10); }
+
 // The strokes of a shrunk drawing: cells whose darkest pixel stands well
 // below the lightest paper around them, though the cell's mean (and its
 // neighbours') is light: a line thinner than a cell, which a mean would
@@ -243,24 +258,31 @@ Span span_of(const std::vector<std::uint64_t>& levels) {
 std::vector<bool> strokes_of(const Cellmap& map, const std::vector<std::uint16_t>& darkest,
                              const std::vector<std::uint16_t>& lightest, const Span& span, int ink_below) {
   const auto& level = level_of_grey();
-  const int contrast = std::max(12, (span.lightest - span.darkest) * 3 / 10);
+  const int contrast = stroke_contrast(span);
   std::vector<bool> stroke(map.grey.size());
   auto mean_level = [&](int x, int y) { return int{level[static_cast<std::size_t>(map.grey[map.at(x, y)])]}; };
   for (int y = 0; y < map.height; ++y) {
     for (int x = 0; x < map.width; ++x) {
       const int dark = level[darkest[map.at(x, y)]];
       if (dark >= ink_below) continue;
-      int light = 0, clearest = 0;
+      int light = 0;
       for (int ny = std::max(0, y - 1); ny <= std::min(map.height - 1, y + 1); ++ny) {
         for (int nx = std::max(0, x - 1); nx <= std::min(map.width - 1, x + 1); ++nx) {
           light = std::max(light, int{level[lightest[map.at(nx, ny)]]});
-          clearest = std::max(clearest, mean_level(nx, ny));
         }
       }
-      // A line has paper beside it: a cell around as light as the paper, or
-      // nearly. A fine texture (hatching, a checkerboard) has none, and is
-      // a tone.
-      if (light - dark < contrast || clearest < light - (light - dark) / 4) continue;
+      if (light - dark < contrast) continue;
+      // A line has paper beside it: three cells around at least as light as
+      // the paper, or nearly (a straight line leaves six). A fine texture
+      // (hatching, a checkerboard) or detail smaller than a cell (small
+      // print) has fewer, and is a tone.
+      int clear = 0;
+      for (int ny = std::max(0, y - 1); ny <= std::min(map.height - 1, y + 1); ++ny) {
+        for (int nx = std::max(0, x - 1); nx <= std::min(map.width - 1, x + 1); ++nx) {
+          if (mean_level(nx, ny) >= light - (light - dark) / 4) ++clear;
+        }
+      }
+      if (clear < 3) continue;
       const int filled = dark + (light - dark) / 2;  // a mean at or below this is mostly the dark thing
       bool beside = false;
       if (x > 0) beside = beside || mean_level(x - 1, y) <= filled;
@@ -397,7 +419,7 @@ bool GraphicBuilder::drawing() const {
 }
 
 GraphicRecord GraphicBuilder::finish() const {
-  Cellmap map{box_.width, box_.height, {}, {}};
+  Cellmap map{box_.width, box_.height, {}, {}, {}};
   const std::uint64_t area = static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
   map.grey.reserve(sums_.size());
   for (const std::uint64_t sum : sums_) map.grey.push_back(static_cast<std::int32_t>((sum + area / 2) / area));
@@ -411,6 +433,14 @@ GraphicRecord GraphicBuilder::finish() const {
     map.stroke = strokes_of(map, darkest_, lightest_, span_of(levels_), dither == Dither::none ? threshold : 256);
   } else {
     map.stroke.assign(map.grey.size(), false);
+  }
+  map.edge_cut.assign(map.grey.size(), -1);
+  if (drawn && shrunk) {
+    const auto& level = level_of_grey();
+    const int contrast = stroke_contrast(span_of(levels_));
+    for (std::size_t i = 0; i < map.grey.size(); ++i) {
+      if (level[lightest_[i]] - level[darkest_[i]] >= contrast) map.edge_cut[i] = (std::int32_t{darkest_[i]} + lightest_[i]) / 2;
+    }
   }
   std::vector<bool> ink;
   switch (dither) {
