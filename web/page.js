@@ -310,7 +310,9 @@
   // pelnor-make's picture options as the form sets them, as on its command line.
   function makeOptions() {
     const options = ['--fit', $('fit').value, '--dither', $('dither').value];
-    if ($('dither').value === 'none') options.push('--threshold', $('threshold').value);
+    // Untouched, the slider leaves the threshold to the picture, as the
+    // program does without --threshold.
+    if ($('dither').value === 'none' && $('threshold').dataset.touched) options.push('--threshold', $('threshold').value);
     if ($('invert').checked) options.push('--invert');
     return options;
   }
@@ -355,7 +357,7 @@
   // Each picture's graphic drawn again under the options as they are now.
   function renderPreviews() {
     $('threshold').disabled = $('dither').value !== 'none';
-    $('threshold-value').textContent = $('threshold').value;
+    $('threshold-value').textContent = $('threshold').dataset.touched ? $('threshold').value : 'from the picture';
     const options = makeOptions();
     const canvases = Array.from(document.querySelectorAll('#previews canvas.made'));
     for (const canvas of canvases) {
@@ -445,6 +447,7 @@
     $('po').addEventListener('click', () => downloadImage(current.argument, current.base, '.po', $('disk-console')));
     $('twomg').addEventListener('click', () => downloadImage(current.argument, current.base, '.2mg', $('disk-console')));
     $('dsk').addEventListener('click', () => downloadDos33(current.argument, current.base, $('disk-console'), $('dsk-set')));
+    $('threshold').addEventListener('input', () => { $('threshold').dataset.touched = '1'; });
     for (const id of ['fit', 'dither', 'threshold', 'invert']) $(id).addEventListener('input', renderPreviews);
     $('make-options').addEventListener('submit', (event) => event.preventDefault());
     for (const [id, what] of [['make-dat', '.dat'], ['make-nam', '.nam'], ['make-po', '.po'], ['make-dsk', '.dsk']]) {

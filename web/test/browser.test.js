@@ -205,7 +205,8 @@ test('pictures: the graphic drawn live as the options change, and the library, .
   const shown = await madeGraphic(page);
   assert.notEqual(shown, inverted);
 
-  const options = ['--fit', 'stretch', '--dither', 'none', '--threshold', '128', '--invert'];
+  // The threshold untouched: picked from the picture, as without --threshold.
+  const options = ['--fit', 'stretch', '--dither', 'none', '--invert'];
   const made = s.run('pelnor-make', ['-o', 'photo', ...options, '--', 'photo.png'], dir);
   assert.equal(made.status, 0, made.err);
   const env = { SOURCE_DATE_EPOCH: String(s.kEpoch) };
