@@ -149,6 +149,35 @@ Bytes half_black_pnm(int width, int height) {
   return bytes;
 }
 
+TEST(MakeBehaviour, ALightDrawingGetsInkInEveryModeAndAGivenThresholdIsKept) {
+  // A star of lines of level 220, two pixels wide, on white, 600 x 400: a
+  // cut at 128 finds nothing in it, and a mean over a cell hardly a grey.
+  TestPicture star = grey_picture(600, 400, 255);
+  for (int spoke = 0; spoke < 12; ++spoke) {
+    for (int r = 0; r < 190; ++r) {
+      const double angle = spoke * M_PI / 6;
+      const int x = int(300 + r * std::cos(angle)), y = int(200 + r * std::sin(angle));
+      for (int d = 0; d < 2; ++d) star.pixels[static_cast<std::size_t>(y * 600 + x + d)] = 220;
+    }
+  }
+  TempDir dir;
+  write_file(dir / "star.png", png_of(star));
+  const Bytes picture = read_file(dir / "star.png");
+  for (const char* dither : {"auto", "pattern", "floyd", "atkinson", "none"}) {
+    SCOPED_TRACE(dither);
+    const ProgramRun run = run_make(dir.path(), {"-o", "S", "--overwrite", "--dither", dither, "star.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes graphic = read_file(dir / "S.DAT");
+    // Ink along the spokes, not a blob: well under a fifth of the graphic.
+    EXPECT_GT(ink_count(graphic), 100);
+    EXPECT_LT(ink_count(graphic), 88 * 52 / 5);
+    EXPECT_EQ(read_file(dir / "star.png"), picture);
+  }
+  const ProgramRun told = run_make(dir.path(), {"-o", "S", "--overwrite", "--dither", "none", "--threshold", "128", "star.png"});
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(ink_count(read_file(dir / "S.DAT")), 0);
+}
+
 TEST(MakeBehaviour, APictureOfExactlyTheLargestSizeIsTaken) {
   // 16384 on a side and 33554432 pixels in all are the largest taken: a
   // picture of 16384 x 2048 is both; one pixel more on a side, or one row

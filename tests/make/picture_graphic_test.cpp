@@ -275,6 +275,22 @@ TEST(MakeRedraw, TheOrderOfTheRunsChangesNothing) {
   }
 }
 
+TEST(MakeRedraw, AFlatGreyIsAnEvenPatternOfItsTone) {
+  // Level 170 over 352 x 208, shrunk 4 x: every 8 x 8 tile of the pattern
+  // alike, so no worms and no drift, and as much paper as there is light.
+  for (const Dither dither : {Dither::pattern, Dither::automatic}) {
+    SCOPED_TRACE(int(dither));
+    const Bytes record = graphic_of(grey_picture(352, 208, 170), Fit::stretch, dither);
+    for (int y = 0; y + 8 < 52; ++y) {
+      for (int x = 0; x + 8 < 88; ++x) {
+        ASSERT_EQ(ink_at(record, x, y), ink_at(record, x + 8, y)) << x << "," << y;
+        ASSERT_EQ(ink_at(record, x, y), ink_at(record, x, y + 8)) << x << "," << y;
+      }
+    }
+    EXPECT_NEAR(1.0 - density(record), linear(170), 1.0 / 64 + 0.01);
+  }
+}
+
 // The ink of a graphic as one 8-connected piece, counted from one pixel.
 int connected_ink(const Bytes& record, int x0, int y0) {
   std::vector<bool> seen(88 * 52);
