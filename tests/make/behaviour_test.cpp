@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <filesystem>
 
@@ -155,7 +156,7 @@ TEST(MakeBehaviour, ALightDrawingGetsInkInEveryModeAndAGivenThresholdIsKept) {
   TestPicture star = grey_picture(600, 400, 255);
   for (int spoke = 0; spoke < 12; ++spoke) {
     for (int r = 0; r < 190; ++r) {
-      const double angle = spoke * M_PI / 6;
+      const double angle = spoke * std::numbers::pi / 6;
       const int x = int(300 + r * std::cos(angle)), y = int(200 + r * std::sin(angle));
       for (int d = 0; d < 2; ++d) star.pixels[static_cast<std::size_t>(y * 600 + x + d)] = 220;
     }

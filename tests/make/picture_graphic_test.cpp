@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "make/picture_graphic.hpp"
 #include "make_support.hpp"
@@ -315,7 +316,7 @@ TEST(MakeRedraw, AThinLightCircleShrunkEightTimesStaysAConnectedRing) {
   // lighter, which no dither shows as a line.
   TestPicture picture = grey_picture(704, 416, 255);
   for (int step = 0; step < 4000; ++step) {
-    const double angle = step * 2 * M_PI / 4000;
+    const double angle = step * 2 * std::numbers::pi / 4000;
     const int x = int(std::lround(352 + 160 * std::cos(angle))), y = int(std::lround(208 + 160 * std::sin(angle)));
     picture.pixels[static_cast<std::size_t>(y * 704 + x)] = 192;
   }
@@ -325,7 +326,7 @@ TEST(MakeRedraw, AThinLightCircleShrunkEightTimesStaysAConnectedRing) {
     // Every point of the circle has ink within a pixel of it ...
     int first_x = -1, first_y = -1;
     for (int step = 0; step < 360; ++step) {
-      const double angle = step * 2 * M_PI / 360;
+      const double angle = step * 2 * std::numbers::pi / 360;
       const double cx = 44 + 20 * std::cos(angle), cy = 26 + 20 * std::sin(angle);
       bool near = false;
       for (int dy = -1; dy <= 1; ++dy) {
