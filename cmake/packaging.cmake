@@ -20,6 +20,11 @@ else()
     set(PELNOR_CHANGELOG_FILE ${out})  # made by the build, for the install check
   endif()
   install(FILES README.md DESTINATION ${PELNOR_DOC_DIR})
+  # bash completion: bash-completion finds a command's by its name, so the one
+  # script is installed under the name of each program built.
+  foreach(program IN LISTS PELNOR_PROGRAMS)
+    install(FILES packaging/completion/pelnor.bash DESTINATION share/bash-completion/completions RENAME ${program})
+  endforeach()
   # Debian's place and name for the license.
   install(FILES LICENSE DESTINATION ${PELNOR_DOC_DIR} RENAME copyright)
 endif()

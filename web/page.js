@@ -14,6 +14,7 @@
   // The pictures pelnor-make decodes (it reads them by their bytes; the page
   // sorts the files by their names, as everywhere here).
   const kPictureExtensions = ['.png', '.gif', '.bmp', '.jpg', '.jpeg', '.pnm', '.pbm', '.pgm', '.ppm'];
+  const kGraphicBytes = 572;  // one graphic of a library
 
   let api = null;
   let current = null;  // what the downloads are made from
@@ -34,9 +35,46 @@
     return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   }
 
+  // Every button on again, but a download only when there is something for
+  // it to give: a converted folder, a made library (its names when it has
+  // them), a disk's files.
   function idle(text) {
     say(text);
     document.querySelectorAll('button').forEach((b) => { b.disabled = false; });
+    const converted = current !== null && current.kind === 'library' && current.files.length > 0;
+    for (const id of ['zip', 'po', 'twomg', 'dsk']) $(id).disabled = !converted;
+    const made = current !== null && current.kind === 'pictures' ? current.made : null;
+    for (const id of ['make-dat', 'make-po', 'make-dsk']) $(id).disabled = !made;
+    $('make-nam').disabled = !made || !made.names;
+    $('files-zip').disabled = !(current !== null && current.kind === 'disk' && current.files.length > 0);
+  }
+
+  // Long work is a loop of calls of the module, one an item: between items
+  // it gives the browser a frame now and then (every 50 ms of work), so the
+  // count it shows is drawn and the page answers while it works. Each piece
+  // of work takes a number; a newer one (other files chosen, an option
+  // changed) makes the older stop at its next item.
+  let work = 0;
+  let lastBreath = 0;
+  let typing = null;  // the wait after a name is typed, before the library is made again
+  function breathe() {
+    if (performance.now() - lastBreath < 50) return Promise.resolve();
+    return new Promise((resolve) => {
+      let done = false;
+      const go = () => {
+        if (done) return;
+        done = true;
+        lastBreath = performance.now();
+        resolve();
+      };
+      requestAnimationFrame(() => setTimeout(go, 0));
+      setTimeout(go, 100);  // a hidden page draws no frames, and still goes on
+    });
+  }
+
+  // The count of a loop's work, as the state line shows it.
+  function counting(what, done, total) {
+    say(what + ': ' + done + ' of ' + total + '…');
   }
 
   // Each pixel shown `scale` times as wide and high, while the width allows.
@@ -91,15 +129,29 @@
 
   // --- a library -------------------------------------------------------
 
+  // A name file chosen without its library: there is nothing to convert
+  // (the graphics are in the .DAT), so the page asks for both together.
+  function askForData(names) {
+    const nam = names[0].name;
+    const dat = stem(nam) + (nam.endsWith('.nam') ? '.dat' : '.DAT');
+    current = null;
+    show(null);
+    complain(nam + ' holds only the names of a library\'s graphics: choose ' + dat + ' together with it.');
+    idle('Nothing was converted: ' + dat + ' is needed.');
+  }
+
   async function openLibrary(files) {
     const data = files.find((f) => extension(f.name) === '.dat');
     const names = files.filter((f) => extension(f.name) === '.nam');
+    if (!data) return askForData(names);
     // The converter finds the name file beside the data file as it would on
     // a disk: only that one, by the same rules.
-    const chosen = data ? [data, ...names.filter((f) => stem(f.name) === stem(data.name))] : names.slice(0, 1);
+    const chosen = [data, ...names.filter((f) => stem(f.name) === stem(data.name))];
     for (const file of chosen) api.put(file.name, file.bytes);
-    const argument = (data || chosen[0]).name;
+    const argument = data.name;
+    const mine = ++work;
     await busy('Converting ' + argument + '…');
+    if (mine !== work) return;
     const run = api.convert(argument);
     current = { kind: 'library', argument, base: run.base || stem(argument), files: run.items };
     $('console').textContent = run.out + run.err;
@@ -111,18 +163,19 @@
     }
     $('notes').textContent = '';
     $('contact').hidden = true;
-    if (data) {
-      const sheet = api.render(data.name);
-      const notes = sheet.out.split('\n').filter((line) => line !== '').map((note) => data.name + ': ' + note);
-      $('notes').textContent = notes.join('\n');
-      problems.push(...notes);
-      if (sheet.status === 0) {
-        draw($('contact'), sheet.items[0], 2);
-        $('contact').setAttribute('aria-label', 'Contact sheet of ' + data.name);
-        window.pelnorTimings.sheet = performance.now();
-      } else {
-        problems.push('pelnor-view: ' + data.name + ': ' + sheet.err);
-      }
+    // The count so far shown while the viewer draws the contact sheet (one call).
+    if (run.items.length > 0) await busy(argument + ': ' + run.items.length + ' files converted; drawing its contact sheet…');
+    if (mine !== work) return;
+    const sheet = api.render(data.name);
+    const notes = sheet.out.split('\n').filter((line) => line !== '').map((note) => data.name + ': ' + note);
+    $('notes').textContent = notes.join('\n');
+    problems.push(...notes);
+    if (sheet.status === 0) {
+      draw($('contact'), sheet.items[0], 2);
+      $('contact').setAttribute('aria-label', 'Contact sheet of ' + data.name);
+      window.pelnorTimings.sheet = performance.now();
+    } else {
+      problems.push('pelnor-view: ' + data.name + ': ' + sheet.err);
     }
     makeSheetButtons(run.items);
     for (const id of ['zip', 'po', 'twomg', 'dsk']) $(id).hidden = run.items.length === 0;
@@ -210,7 +263,9 @@
 
   async function openDisk(file) {
     api.put(file.name, file.bytes);
+    const mine = ++work;
     await busy('Reading ' + file.name + '…');
+    if (mine !== work) return;
     const check = api.check(file.name);
     $('check').textContent = check.out + check.err;
     const catalog = api.catalog(file.name);
@@ -221,12 +276,12 @@
     current = { kind: 'disk', base: stem(file.name), files: extracted.items };
     $('files-zip').hidden = extracted.items.length === 0;
     $('files-zip').textContent = 'Download its ' + extracted.items.length + ' files (' + current.base + '.zip)';
-    await gallery(extracted.items);
+    show('disk');
+    if (!await gallery(extracted.items, file.name, mine)) return;
     const problems = [];
     if (check.status !== 0) problems.push(failures(check, 'pelnor-disk --check'));
     if (extracted.status !== 0 && check.status === 0) problems.push(failures(extracted, 'pelnor-disk --extract'));
     complain(problems.join('\n'));
-    show('disk');
     idle(file.name + ': ' + catalog.items.length + ' entries, ' + extracted.items.length + ' files read.');
   }
 
@@ -266,10 +321,14 @@
   }
 
   // A picture of each file the viewer knows; other files are only listed.
-  async function gallery(items) {
+  // Gives false when newer work took its place before the last file.
+  async function gallery(items, image, mine) {
     const box = $('gallery');
     box.textContent = '';
-    for (const item of items) {
+    for (const [index, item] of items.entries()) {
+      counting('Drawing the files of ' + image, index, items.length);
+      await breathe();
+      if (mine !== work) return false;
       const picture = api.renderBytes(item.name, item.bytes);
       if (picture.status !== 0) continue;
       const figure = document.createElement('figure');
@@ -283,6 +342,7 @@
       figure.append(canvas, caption);
       box.appendChild(figure);
     }
+    return true;
   }
 
   // --- one file of a converted folder ------------------------------------
@@ -317,86 +377,143 @@
     return options;
   }
 
-  function openPictures(files) {
+  // The pictures chosen: each read as pelnor-make reads it and shown, one
+  // at a time with the count, then their graphics drawn and the library
+  // made at once.
+  async function openPictures(files) {
     for (const file of files) api.put(file.name, file.bytes);
-    current = { kind: 'pictures', pictures: files.map((f) => f.name) };
+    const mine = ++work;
+    current = { kind: 'pictures', pictures: files.map((f) => f.name), reading: true, notes: [], made: null };
     const box = $('previews');
     box.textContent = '';
-    const problems = [];
-    for (const name of current.pictures) {
-      const source = api.picture(name);
-      if (source.status !== 0) {
-        problems.push('pelnor-make: ' + name + ': ' + source.err);
-        continue;
-      }
-      const figure = document.createElement('figure');
-      figure.className = 'preview';
-      const original = document.createElement('canvas');
-      original.className = 'source';
-      original.setAttribute('role', 'img');
-      original.setAttribute('aria-label', name + ' as chosen');
-      draw(original, source.items[0]);
-      const made = document.createElement('canvas');
-      made.className = 'made';
-      made.dataset.picture = name;
-      made.setAttribute('role', 'img');
-      made.setAttribute('aria-label', name + ' as an 88 × 52 graphic');
-      const caption = document.createElement('figcaption');
-      caption.textContent = name + ' (' + source.items[0].width + ' × ' + source.items[0].height + ') and its graphic';
-      figure.append(original, made, caption);
-      box.appendChild(figure);
-    }
     $('make-name').disabled = current.pictures.length !== 1;
     $('make-console').textContent = '';
+    $('make-contact').hidden = true;
+    $('make-disk-console').hidden = true;
     $('make-set').hidden = true;
-    complain(problems.join('\n'));
     show('make');
-    renderPreviews();
+    await busy('Reading ' + current.pictures.length + (current.pictures.length === 1 ? ' picture…' : ' pictures…'));
+    for (const [index, name] of current.pictures.entries()) {
+      counting('Reading pictures', index, current.pictures.length);
+      await breathe();
+      if (mine !== work) return;
+      const source = api.picture(name);
+      if (source.status !== 0) {
+        current.notes.push('pelnor-make: ' + name + ': ' + source.err);
+        complain(current.notes.join('\n'));
+        continue;
+      }
+      box.appendChild(previewFigure(name, source.items[0]));
+    }
+    current.reading = false;
+    await renderPreviews();
   }
 
-  // Each picture's graphic drawn again under the options as they are now.
-  function renderPreviews() {
+  // A picture as chosen beside the canvas of its graphic.
+  function previewFigure(name, picture) {
+    const figure = document.createElement('figure');
+    figure.className = 'preview';
+    const original = document.createElement('canvas');
+    original.className = 'source';
+    original.setAttribute('role', 'img');
+    original.setAttribute('aria-label', name + ' as chosen');
+    draw(original, picture);
+    const made = document.createElement('canvas');
+    made.className = 'made';
+    made.dataset.picture = name;
+    made.setAttribute('role', 'img');
+    made.setAttribute('aria-label', name + ' as an 88 × 52 graphic');
+    const caption = document.createElement('figcaption');
+    caption.textContent = name + ' (' + picture.width + ' × ' + picture.height + ') and its graphic';
+    figure.append(original, made, caption);
+    return figure;
+  }
+
+  // Each picture's graphic drawn again under the options as they are now,
+  // one at a time with the count, and the library made again of them.
+  async function renderPreviews() {
     $('threshold').disabled = $('dither').value !== 'none';
     $('threshold-value').textContent = $('threshold').dataset.touched ? $('threshold').value : 'from the picture';
+    if (current === null || current.kind !== 'pictures' || current.reading) return;
+    const mine = ++work;
+    current.made = null;
     const options = makeOptions();
     const canvases = Array.from(document.querySelectorAll('#previews canvas.made'));
-    for (const canvas of canvases) {
+    current.drawingNow = true;
+    await busy('Drawing graphics…');
+    const drawing = [];
+    for (const [index, canvas] of canvases.entries()) {
+      counting('Drawing graphics', index, canvases.length);
+      await breathe();
+      if (mine !== work) return;
       const graphic = api.preview(canvas.dataset.picture, options);
       if (graphic.status !== 0) {
-        complain('pelnor-make: ' + canvas.dataset.picture + ': ' + graphic.err);
+        drawing.push('pelnor-make: ' + canvas.dataset.picture + ': ' + graphic.err);
         continue;
       }
       draw(canvas, graphic.items[0], 3);
     }
-    document.body.dataset.previews = String((Number(document.body.dataset.previews) || 0) + 1);
-    idle(canvases.length + (canvases.length === 1 ? ' picture' : ' pictures') + ' made into graphics: ' +
-      options.join(' ') + '.');
+    current.drawing = drawing;
+    current.drawingNow = false;
+    await makeNow(mine);
   }
 
   // pelnor-make -o NAME OPTIONS PICTURES..., NAME the --name text or the
   // first picture's stem (a separator in it made '_', so the library is
-  // written beside the pictures); gives the run, or null when it failed.
-  async function makeLibrary() {
+  // written beside the pictures).
+  function makeArgs() {
     const nameText = $('make-name').disabled ? '' : $('make-name').value.trim();
     const library = (nameText || stem(current.pictures[0])).replace(/[/\\]/g, '_');
     const args = ['-o', library, ...makeOptions()];
     if (nameText) args.push('--name', nameText);
     args.push('--', ...current.pictures);
-    await busy('Making ' + library + '.DAT…');
+    return args;
+  }
+
+  // The library made now of the pictures as the options are, its words and
+  // its contact sheet shown, and its downloads offered; `current.made` is
+  // null when no library was made.
+  async function makeNow(mine) {
+    const args = makeArgs();
+    await busy('Making ' + args[1] + '.DAT…');
+    if (mine !== work) return;
     const run = api.make(args);
     $('make-console').textContent = run.out + run.err;
     const data = run.items.find((i) => extension(i.name) === '.dat');
+    const problems = [...current.notes, ...(current.drawing || [])];
+    $('make-contact').hidden = true;
     if (run.status !== 0 || !data) {
-      complain(failures(run, 'pelnor-make'));
-      idle('No library was made.');
-      return null;
+      current.made = null;
+      // Its lines about a picture that could not be read are said once.
+      for (const line of failures(run, 'pelnor-make').split('\n')) if (!problems.includes(line)) problems.push(line);
+      complain(problems.join('\n'));
+      countMade();
+      return idle('No library was made.');
     }
-    complain('');
-    return { run, data, names: run.items.find((i) => extension(i.name) === '.nam'), base: stem(data.name) };
+    current.made = { args: args.join('\n'), data, names: run.items.find((i) => extension(i.name) === '.nam'),
+      base: stem(data.name) };
+    const sheet = api.render(data.name);
+    if (sheet.status === 0) {
+      draw($('make-contact'), sheet.items[0], 2);
+      $('make-contact').setAttribute('aria-label', 'Contact sheet of ' + data.name);
+    }
+    complain(problems.join('\n'));
+    countMade();
+    const count = data.bytes.length / kGraphicBytes;
+    idle(data.name + ' made: ' + count + (count === 1 ? ' graphic' : ' graphics') + ', ' + makeOptions().join(' ') + '.');
   }
 
+  // Each pass of drawing and making counted, for the tests to wait on.
+  function countMade() {
+    document.body.dataset.previews = String((Number(document.body.dataset.previews) || 0) + 1);
+  }
+
+  // A download of the library made: made again first when the name typed
+  // has changed since.
   async function downloadMade(what) {
-    const made = await makeLibrary();
+    clearTimeout(typing);
+    if (current.made === null || current.made.args !== makeArgs().join('\n')) await makeNow(++work);
+    const made = current.made;
     if (!made) return;
     if (what === '.dat' || what === '.nam') {
       const file = what === '.dat' ? made.data : made.names;
@@ -413,6 +530,7 @@
     window.pelnorTimings = { chosen: performance.now() };
     const chosen = Array.from(fileList);
     if (!api || chosen.length === 0) return;
+    ++work;  // the work for files chosen before stops
     complain('');
     try {
       const files = await Promise.all(chosen.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
@@ -422,7 +540,7 @@
       const pictures = files.filter((f) => kPictureExtensions.includes(extension(f.name)));
       if (library.length > 0) return await openLibrary(library);
       if (disk) return await openDisk(disk);
-      if (pictures.length > 0) return openPictures(pictures);
+      if (pictures.length > 0) return await openPictures(pictures);
       return openSingle(files[0]);
     } catch (error) {
       complain('This file could not be read: ' + error.message);
@@ -449,6 +567,14 @@
     $('dsk').addEventListener('click', () => downloadDos33(current.argument, current.base, $('disk-console'), $('dsk-set')));
     $('threshold').addEventListener('input', () => { $('threshold').dataset.touched = '1'; });
     for (const id of ['fit', 'dither', 'threshold', 'invert']) $(id).addEventListener('input', renderPreviews);
+    // A name typed makes the library again once the typing pauses (a pass
+    // of drawing under way makes it with the name as it is by then).
+    $('make-name').addEventListener('input', () => {
+      clearTimeout(typing);
+      typing = setTimeout(() => {
+        if (current !== null && current.kind === 'pictures' && !current.reading && !current.drawingNow) makeNow(++work);
+      }, 400);
+    });
     $('make-options').addEventListener('submit', (event) => event.preventDefault());
     for (const [id, what] of [['make-dat', '.dat'], ['make-nam', '.nam'], ['make-po', '.po'], ['make-dsk', '.dsk']]) {
       $(id).addEventListener('click', () => downloadMade(what));

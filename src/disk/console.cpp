@@ -1,6 +1,7 @@
 #include "disk/console.hpp"
 
 #include "disk/options.hpp"
+#include "io/option_parser.hpp"
 #include "io/shown_text.hpp"
 
 namespace pelnor::disk {
@@ -20,11 +21,13 @@ void Console::detail(std::string_view line) {
 // Every line passes through write_shown: the names in it come from images,
 // libraries and folder listings, and a terminal must never obey one.
 void Console::result(std::string_view line) {
+  progress_.clear();
   const bool ok = write_shown(out_, line) && std::fputc('\n', out_) != EOF;
   output_ok_ = output_ok_ && ok;
 }
 
 void Console::fail(std::string_view what, std::string_view reason) {
+  progress_.clear();
   std::fputs("pelnor-disk: ", err_);
   write_shown(err_, what);
   std::fputs(": ", err_);
@@ -33,10 +36,8 @@ void Console::fail(std::string_view what, std::string_view reason) {
 }
 
 void Console::usage_error(std::string_view reason) {
-  std::fputs("pelnor-disk: ", err_);
-  write_shown(err_, reason);
-  std::fputc('\n', err_);
-  std::fputs(kUsage, err_);
+  progress_.clear();
+  show_usage_error(err_, "pelnor-disk", reason, kUsage);
 }
 
 }  // namespace pelnor::disk

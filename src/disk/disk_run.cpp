@@ -15,7 +15,10 @@ int run_disk(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   }
   int status = 0;
   switch (options.mode) {
-    case Mode::help: std::fputs(kUsage, out); break;
+    case Mode::help:
+      std::fputs(kUsage, out);
+      std::fputs(kHelpDetails, out);
+      break;
     case Mode::version: console.result("pelnor-disk " PELNOR_VERSION); break;
     case Mode::write: status = run_write(options, console); break;
     case Mode::list: status = run_list(options, console); break;

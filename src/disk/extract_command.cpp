@@ -365,7 +365,10 @@ Extraction extract_items(const std::vector<ExtractItem>& items, const fs::path& 
     failed.failed = true;
     return failed;
   }
-  for (const ExtractItem& item : items) extractor.extract(item);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    extractor.extract(items[i]);
+    console.count(i + 1, items.size(), "files extracted");
+  }
   return extractor.done();
 }
 

@@ -222,7 +222,8 @@ void StagedImage::discard() {
   temporary_.clear();
 }
 
-SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs) {
+SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs,
+                          const std::function<void(std::size_t)>& staged_count) {
   SetWrite result;
   const auto fail = [&](std::size_t at, std::string problem) {
     result.failed = volumes[at].path.string();
@@ -251,6 +252,7 @@ SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs
       staged.emplace_back(volume.path);
       std::string problem = staged.back().stage_dos33(*volume.dos33_disk, container_for(volume.path.string()));
       if (!problem.empty()) return fail(i, problem);
+      if (staged_count) staged_count(i + 1);
       continue;
     }
     const BuildResult built = build_volume(*volume.plan);
@@ -259,6 +261,7 @@ SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs
     staged.emplace_back(volume.path);
     std::string problem = staged.back().stage(built.image, container_for(volume.path.string()));
     if (!problem.empty()) return fail(i, problem);  // every temporary goes with `staged`
+    if (staged_count) staged_count(i + 1);
   }
   for (; result.placed < volumes.size(); ++result.placed) {
     std::string problem = staged[result.placed].place(inputs, volumes[result.placed].own_only);

@@ -122,7 +122,9 @@ struct SetWrite {
 // was. A rename that fails stops there: the volumes already renamed stay
 // (their earlier files are gone, replaced), and every file not yet
 // replaced is left exactly as it was; `placed` says how far it got. Nothing is ever removed that this run did not make.
-SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs);
+// `staged` hears how many volumes are written so far, for a run's progress.
+SetWrite write_volume_set(std::vector<VolumeFile>& volumes, const Inputs& inputs,
+                          const std::function<void(std::size_t)>& staged = {});
 
 // A set of one: gives an empty string on success, else the reason (a plan
 // that cannot be laid out writes nothing). `needed` gets the blocks used.

@@ -3,18 +3,21 @@
 #include <algorithm>
 
 #include "disk/prodos/layout.hpp"
+#include "io/option_parser.hpp"
 
 namespace pelnor::disk {
 
 const char* const kUsage =
-    "usage: pelnor-disk [-q | -v] [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME]\n"
+    "Usage: pelnor-disk [-q | -v] [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME]\n"
     "                   [--only KINDS] [--split] [--overwrite] SOURCE...\n"
     "       pelnor-disk [-q | -v] --dos33 [-o IMAGE] [--volume N] [--only KINDS] [--split]\n"
     "                   [--overwrite] SOURCE...\n"
     "       pelnor-disk [-q] --list IMAGE\n"
     "       pelnor-disk [-q] --check IMAGE\n"
     "       pelnor-disk [-q | -v] --extract IMAGE DIR [--overwrite]\n"
-    "       pelnor-disk --help | --version\n"
+    "       pelnor-disk --help | -h | --version\n";
+
+const char* const kHelpDetails =
     "A SOURCE is a folder pelnor wrote or a library (ART, ART.DAT); each becomes a\n"
     "subdirectory of a ProDOS volume written to IMAGE (.po, .hdv or .2mg; a 140K\n"
     "volume also .do or .dsk, in DOS sector order). --dos33 writes a 140K DOS 3.3\n"
@@ -25,7 +28,9 @@ const char* const kUsage =
     "names each file as it is written onto the image, with its ProDOS name and\n"
     "blocks (DOS 3.3: sectors), or written by --extract; --list and --check say\n"
     "no more with -v. Without -o (and for each volume of --split) an existing file\n"
-    "is replaced only when it is an image pelnor-disk wrote, unless --overwrite.\n";
+    "is replaced only when it is an image pelnor-disk wrote, unless --overwrite.\n"
+    "Options and operands come in any order; --opt=value or --opt value; -- ends\n"
+    "the options.\n";
 
 namespace {
 
@@ -36,29 +41,22 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// Walks the arguments, handing out option values.
-struct Arguments {
-  int argc;
-  const char* const* argv;
-  int next = 1;
-  std::optional<std::string> pending;  // the value of an --option=value
-
-  bool more() const { return next < argc; }
-  std::string take() { return argv[next++]; }
-  // `missing` names what the option takes, for the message when it is not there.
-  bool value(Options& options, const std::string& option, std::string& out, std::string_view missing) {
-    if (pending) {
-      out = *pending;
-      pending.reset();
-      return true;
-    }
-    if (!more()) {
-      options.error = option + " needs " + std::string(missing);
-      return false;
-    }
-    out = take();
-    return true;
-  }
+// Every option; the values are checked below.
+constexpr OptionSpec kTable[] = {
+    {"-o", "--output", "IMAGE"},
+    {"--size", "", "a size (auto, 140k, 800k, 32m or a number of blocks)"},
+    {"--volume", "", "a NAME (with --dos33 a number from 1 to 254)"},
+    {"--only", "", "KINDS (sheets, copies, bitmaps, other, comma-separated)"},
+    {"--dos33", ""},
+    {"--split", ""},
+    {"-q", "--quiet"},
+    {"-v", "--verbose"},
+    {"--overwrite", ""},
+    {"--help", "-h"},
+    {"--version", ""},
+    {"--list", ""},
+    {"--check", ""},
+    {"--extract", ""},
 };
 
 bool set_mode(Options& options, Mode mode, const std::string& option) {
@@ -67,56 +65,38 @@ bool set_mode(Options& options, Mode mode, const std::string& option) {
     return false;
   }
   options.mode = mode;
+  options.mode_option = option;
   return true;
 }
 
 // One option; gives false when the command line is wrong.
-bool take_option(Options& options, Arguments& args, std::string option) {
-  const std::size_t equals = option.find('=');
-  if (option.rfind("--", 0) == 0 && equals != std::string::npos) {
-    args.pending = option.substr(equals + 1);
-    option.resize(equals);
-  }
-  std::string value;
-  if (option == "-o" || option == "--output") return args.value(options, option, options.output, "IMAGE");
-  if (option == "--size") {
-    if (!args.value(options, option, value, "a size (auto, 140k, 800k, 32m or a number of blocks)")) return false;
+bool take_option(Options& options, const GivenOption& given) {
+  const auto is = [&](std::string_view name) { return is_option(given, kTable, name); };
+  const std::string& option = given.name;
+  const std::string& value = given.value;
+  if (is("-o")) return options.output = value, true;
+  if (is("--size")) {
     if (parse_size(value, options.blocks)) return true;
-    options.error = "--size " + value + ": not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535";
+    options.error = "--size takes auto, 140k, 800k, 32m or a number of blocks from 280 to 65535, not \"" + value + "\"";
     return false;
   }
-  if (option == "--volume") {
-    if (!args.value(options, option, value, "a NAME (with --dos33 a number from 1 to 254)")) return false;
-    options.volume = value;  // checked with the other operands: a name, or with --dos33 a number
-    return true;
-  }
-  if (option == "--only") {
-    if (!args.value(options, option, value, "KINDS (sheets, copies, bitmaps, other, comma-separated)")) return false;
+  if (is("--volume")) return options.volume = value, true;  // checked with the operands: a name, or with --dos33 a number
+  if (is("--only")) {
     FileKinds kinds = FileKinds::all();
     if (!parse_kinds(value, kinds, options.error)) return false;
     options.only = kinds;
     return true;
   }
-  if (args.pending) {
-    options.error = option + ": takes no value";
-    return false;
-  }
-  if (option == "--dos33") return options.dos33 = true;
-  if (option == "--split") return options.split = true;
-  if (option == "-q" || option == "--quiet") return options.verbosity = Verbosity::quiet, true;
-  if (option == "-v" || option == "--verbose") return options.verbosity = Verbosity::verbose, true;
-  if (option == "--overwrite") return options.overwrite = true;
-  if (option == "--help" || option == "-h") return set_mode(options, Mode::help, option);
-  if (option == "--version") return set_mode(options, Mode::version, option);
-  if (option == "--list" || option == "--check" || option == "--extract") {
-    const Mode mode = option == "--list" ? Mode::list : option == "--check" ? Mode::check : Mode::extract;
-    const bool extract = mode == Mode::extract;
-    const char* missing = extract ? "IMAGE and DIR" : "IMAGE";
-    return set_mode(options, mode, option) && args.value(options, option, options.image, missing) &&
-           (!extract || args.value(options, option, options.dir, missing));
-  }
-  options.error = option + ": unknown option";
-  return false;
+  if (is("--dos33")) return options.dos33 = true;
+  if (is("--split")) return options.split = true;
+  if (is("-q")) return options.verbosity = Verbosity::quiet, true;
+  if (is("-v")) return options.verbosity = Verbosity::verbose, true;
+  if (is("--overwrite")) return options.overwrite = true;
+  if (is("--help")) return set_mode(options, Mode::help, option);
+  if (is("--version")) return set_mode(options, Mode::version, option);
+  if (is("--list")) return set_mode(options, Mode::list, option);
+  if (is("--check")) return set_mode(options, Mode::check, option);
+  return set_mode(options, Mode::extract, option);
 }
 
 // "1" to "254", digits only.
@@ -143,14 +123,31 @@ void check_dos33(Options& options) {
     return;
   }
   if (options.volume && !parse_volume_number(*options.volume, options.volume_number)) {
-    options.error = "--volume " + *options.volume + ": a DOS 3.3 volume number is 1 to 254";
+    options.error = "--volume takes a number from 1 to 254 with --dos33, not \"" + *options.volume + "\"";
   }
+}
+
+// --list and --check take IMAGE, --extract IMAGE and DIR, from the operands.
+void take_image_operands(Options& options) {
+  const bool extract = options.mode == Mode::extract;
+  const std::size_t wanted = extract ? 2 : 1;
+  if (options.sources.size() < wanted) {
+    options.error = options.mode_option + (extract ? " needs IMAGE and DIR" : " needs IMAGE");
+    return;
+  }
+  if (options.sources.size() > wanted) {
+    options.error = options.sources[wanted] + ": unexpected argument";
+    return;
+  }
+  options.image = options.sources[0];
+  if (extract) options.dir = options.sources[1];
+  options.sources.clear();
 }
 
 void check_operands(Options& options) {
   const bool writes = options.mode == Mode::write;
   if (writes && options.sources.empty()) options.error = "no SOURCE given";
-  if (!writes && !options.sources.empty()) options.error = options.sources.front() + ": unexpected argument";
+  if (!writes) take_image_operands(options);
   if (writes && options.split && !options.blocks && !options.dos33) {
     options.error = "--split needs a --size (140k, 800k or BLOCKS)";
   }
@@ -187,18 +184,12 @@ bool parse_size(std::string_view text, std::optional<std::uint32_t>& blocks) {
 
 Options parse_options(int argc, const char* const* argv) {
   Options options;
-  Arguments args{argc, argv, 1, std::nullopt};
-  bool operands_only = false;
-  while (args.more() && options.error.empty()) {
-    std::string arg = args.take();
-    if (operands_only || arg.size() < 2 || arg[0] != '-') {
-      options.sources.push_back(std::move(arg));
-    } else if (arg == "--") {
-      operands_only = true;
-    } else if (!take_option(options, args, std::move(arg))) {
-      break;
-    }
+  CommandLine line = read_command_line("pelnor-disk", argc, argv, kTable);
+  options.error = line.error;
+  for (const GivenOption& given : line.options) {
+    if (!options.error.empty() || !take_option(options, given)) break;
   }
+  options.sources = std::move(line.operands);
   if (options.error.empty() && options.mode != Mode::help && options.mode != Mode::version) check_operands(options);
   return options;
 }

@@ -2,7 +2,8 @@
 //   pelnor-disk [-q | -v] [-o IMAGE] [--size auto|140k|800k|32m|BLOCKS] [--volume NAME] [--only KINDS] [--split]
 //               [--overwrite] SOURCE...
 //   pelnor-disk --dos33 [-o IMAGE] [--volume N] [--only KINDS] [--split] [--overwrite] SOURCE...
-//   pelnor-disk --list IMAGE | --check IMAGE | --extract IMAGE DIR [--overwrite] | --help | --version
+//   pelnor-disk --list IMAGE | --check IMAGE | --extract IMAGE DIR [--overwrite] | --help | -h | --version
+// read by the shared option parser (io/option_parser.hpp): any order, --opt=value, --.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "disk/console.hpp"
 #include "disk/file_kind.hpp"
+#include "io/option_parser.hpp"
 
 namespace pelnor::disk {
 
@@ -34,12 +36,12 @@ struct Options {
   std::vector<std::string> sources;
   std::string image;  // --list, --check, --extract
   std::string dir;    // --extract
+  std::string mode_option;  // --list, --check or --extract as written, for its messages
   std::string error;  // non-empty: the command line is wrong, and why
 };
 
-// A wrong command line's status, as most command-line tools give it; a
-// failure is 1.
-inline constexpr int kUsageStatus = 2;
+// A wrong command line's status, the same in every program; a failure is 1.
+inline constexpr int kUsageStatus = kUsageErrorStatus;
 
 Options parse_options(int argc, const char* const* argv);
 
@@ -47,6 +49,9 @@ Options parse_options(int argc, const char* const* argv);
 // is not a size from 280 to 65535 blocks.
 bool parse_size(std::string_view text, std::optional<std::uint32_t>& blocks);
 
+// The usage lines, shown with every wrong command line; --help shows them
+// and then the details.
 extern const char* const kUsage;
+extern const char* const kHelpDetails;
 
 }  // namespace pelnor::disk

@@ -222,7 +222,8 @@ int write_split(const Options& options, Console& console, const VolumePlan& whol
     paths.push_back(volumes.back().path);
   }
   if (only_own_images(options) && say_foreign_files(console, paths, true)) return 1;
-  const SetWrite written = write_volume_set(volumes, inputs);
+  const SetWrite written = write_volume_set(
+      volumes, inputs, [&](std::size_t done) { console.count(done, volumes.size(), "volumes written"); });
   if (!written.problem.empty()) {
     console.fail(written.failed, written.problem);
     say_partial_set(console, volumes, written.placed);

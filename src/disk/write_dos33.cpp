@@ -147,7 +147,8 @@ int write_dos33(const Options& options, Console& console, const std::vector<Sour
     paths.push_back(volume.path);
   }
   if (options.split && only_own_images(options) && say_foreign_files(console, paths, true)) return 1;
-  const SetWrite set = write_volume_set(volumes, inputs);
+  const SetWrite set = write_volume_set(
+      volumes, inputs, [&](std::size_t done) { console.count(done, volumes.size(), "disks written"); });
   if (!set.problem.empty()) {
     console.fail(set.failed, set.problem);
     say_partial_set(console, volumes, set.placed);

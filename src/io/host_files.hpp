@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -233,6 +234,10 @@ struct FreeSpace {
 
 // false when the system cannot tell.
 bool free_space(const HostFolder& folder, FreeSpace& space);
+
+// True when `stream` is a terminal (on Windows a console), where a line may
+// be drawn over in place; false for a file, a pipe or no stream.
+bool is_terminal(std::FILE* stream);
 
 // ---------------------------------------------------------------------------
 // Interrupted runs. SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C,

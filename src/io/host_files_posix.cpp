@@ -693,6 +693,12 @@ void end_set_guard() {
   set_in_place.store(false);
 }
 
+bool is_terminal(std::FILE* stream) {
+  if (stream == nullptr) return false;
+  const int fd = ::fileno(stream);
+  return fd >= 0 && ::isatty(fd) == 1;
+}
+
 void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }
 
 void fail_writes_onto(std::string_view name) {

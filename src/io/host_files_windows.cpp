@@ -770,6 +770,17 @@ void end_set_guard() {
   set_in_place = false;
 }
 
+// GetConsoleMode answers only for a console: a file, a pipe or the
+// terminal of an MSYS shell (a pipe underneath) is not one.
+bool is_terminal(std::FILE* stream) {
+  if (stream == nullptr) return false;
+  const int fd = ::_fileno(stream);
+  if (fd < 0) return false;
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != 0;
+}
+
 void fail_renames_onto(std::string_view name) { failing_rename_target().assign(name); }
 
 void fail_writes_onto(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/progress.hpp"
 #include "io/shown_text.hpp"
 #include "make/library_writer.hpp"
 #include "make/names.hpp"
@@ -24,12 +25,14 @@ namespace {
 // pictures, images and folder listings, and a terminal must never obey one.
 class Console {
  public:
-  Console(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  Console(std::FILE* out, std::FILE* err) : out_(out), err_(err), progress_(progress_sink(err, false), "pelnor-make") {}
   void say(std::string_view line) {
+    progress_.clear();
     const bool ok = write_shown(out_, line) && std::fputc('\n', out_) != EOF;
     output_ok_ = output_ok_ && ok;
   }
   void fail(std::string_view what, std::string_view reason) {
+    progress_.clear();
     std::fputs("pelnor-make: ", err_);
     write_shown(err_, what);
     std::fputs(": ", err_);
@@ -37,6 +40,7 @@ class Console {
     std::fputc('\n', err_);
   }
   void fail(std::string_view reason) {
+    progress_.clear();
     std::fputs("pelnor-make: ", err_);
     write_shown(err_, reason);
     std::fputc('\n', err_);
@@ -50,11 +54,14 @@ class Console {
   }
   std::FILE* out() const { return out_; }
   std::FILE* err() const { return err_; }
+  // Long work's count on a terminal (io/progress), cleared by every line above.
+  void count(std::size_t done, std::size_t total, std::string_view what) { progress_.count(done, total, what); }
 
  private:
   std::FILE* out_;
   std::FILE* err_;
   bool output_ok_ = true;
+  Progress progress_;
 };
 
 std::string count_text(std::size_t count, const char* one, const char* many) {
@@ -94,6 +101,7 @@ Collected read_all(const Options& options, Console& console) {
       for (const FileIdentity& file : library_beside(argument)) all.guard.beside.push_back({file, argument});
     }
     reads.push_back(std::move(read));
+    console.count(reads.size(), options.sources.size(), "SOURCEs read");
   }
   // The volumes of a split set are one SOURCE, at the place of the first given.
   for (TakenSource& taken : join_split_sets(options.sources, std::move(reads))) {
@@ -187,13 +195,12 @@ int run_make(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   Console console(out, err);
   const Options options = parse_options(argc, argv);
   if (options.help || options.version) {
-    if (options.help) std::fputs(kUsage, out);
+    if (options.help) std::fputs((std::string(kUsage) + kHelpDetails).c_str(), out);
     if (options.version) std::fprintf(out, "pelnor-make %s\n", PELNOR_VERSION);
     return console.finish() ? 0 : 1;
   }
   if (!options.error.empty()) {
-    console.fail(options.error);
-    std::fputs(kUsage, err);
+    show_usage_error(err, "pelnor-make", options.error, kUsage);
     return kUsageStatus;
   }
   const int status = make_library(options, console);

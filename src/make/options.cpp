@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "io/option_parser.hpp"
 #include "make/library_writer.hpp"
 
 namespace pelnor::make {
@@ -11,7 +12,9 @@ const char* const kUsage =
     "Usage: pelnor-make -o LIB [--split] [--overwrite]\n"
     "                   [--fit print|screen|stretch] [--dither auto|pattern|floyd|atkinson|none]\n"
     "                   [--threshold N] [--invert] [--name TEXT] SOURCE...\n"
-    "       pelnor-make --help | --version\n"
+    "       pelnor-make --help | -h | --version\n";
+
+const char* const kHelpDetails =
     "Writes the library LIB.DAT / LIB.NAM from the SOURCEs, in order: libraries,\n"
     "folders pelnor wrote, other folders (their clip-art files and pictures),\n"
     "clip-art files (572 or 576 bytes), disk images (ProDOS or DOS 3.3: their\n"
@@ -31,7 +34,9 @@ const char* const kUsage =
     "  --threshold N  with --dither none: grey levels below N (0-255) are ink\n"
     "               (default: picked from the picture)\n"
     "  --invert     ink and paper swapped\n"
-    "  --name TEXT  the picture's name instead of its file's stem\n";
+    "  --name TEXT  the picture's name instead of its file's stem\n"
+    "Options and operands come in any order; --opt=value or --opt value; -- ends\n"
+    "the options.\n";
 
 namespace {
 
@@ -65,35 +70,44 @@ bool parse_threshold(std::string_view text, int& threshold) {
   return value <= 255;
 }
 
-// The options that take a value, and what the value is, for the message
-// when it is missing.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kValues{{
-    {"-o", "LIB, the library to write"},
-    {"--fit", "print, screen or stretch"},
-    {"--dither", "auto, pattern, floyd, atkinson or none"},
-    {"--threshold", "N, a whole number from 0 to 255"},
-    {"--name", "TEXT, the picture's name"},
-}};
-
-const std::string_view* value_of(std::string_view arg) {
-  for (const auto& [option, value] : kValues) {
-    if (arg == option) return &value;
-  }
-  return nullptr;
-}
+// Every option, with what a value is for the message when it is missing.
+constexpr OptionSpec kTable[] = {
+    {"-o", "--output", "LIB, the library to write"},
+    {"--fit", "", "print, screen or stretch"},
+    {"--dither", "", "auto, pattern, floyd, atkinson or none"},
+    {"--threshold", "", "N, a whole number from 0 to 255"},
+    {"--name", "", "TEXT, the picture's name"},
+    {"--split", ""},
+    {"--overwrite", ""},
+    {"--invert", ""},
+    {"--help", "-h"},
+    {"--version", ""},
+};
 
 // One option with its value; false with `error` set when it is wrong.
-bool apply(Options& options, std::string_view arg, std::string_view value, bool& threshold_given) {
-  if (arg == "-o") {
+bool apply(Options& options, const GivenOption& given, bool& threshold_given) {
+  const auto arg = [&](std::string_view name) { return is_option(given, kTable, name); };
+  const std::string_view value = given.value;
+  if (arg("--help")) {
+    options.help = true;
+  } else if (arg("--version")) {
+    options.version = true;
+  } else if (arg("--split")) {
+    options.split = true;
+  } else if (arg("--overwrite")) {
+    options.overwrite = true;
+  } else if (arg("--invert")) {
+    options.picture.invert = true;
+  } else if (arg("-o")) {
     options.output = value;
-  } else if (arg == "--fit") {
+  } else if (arg("--fit")) {
     if (!pick(value, kFits, options.picture.fit)) options.error = "--fit takes print, screen or stretch, not \"" + std::string(value) + "\"";
-  } else if (arg == "--dither") {
+  } else if (arg("--dither")) {
     if (!pick(value, kDithers, options.picture.dither)) options.error = "--dither takes auto, pattern, floyd, atkinson or none, not \"" + std::string(value) + "\"";
-  } else if (arg == "--threshold") {
+  } else if (arg("--threshold")) {
     threshold_given = true;
     if (!parse_threshold(value, options.picture.threshold)) options.error = "--threshold takes a whole number from 0 to 255, not \"" + std::string(value) + "\"";
-  } else if (arg == "--name") {
+  } else if (arg("--name")) {
     options.name = std::string(value);
   }
   return options.error.empty();
@@ -104,33 +118,13 @@ bool apply(Options& options, std::string_view arg, std::string_view value, bool&
 Options parse_options(int argc, const char* const* argv) {
   Options options;
   bool threshold_given = false;
-  bool sources_only = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (sources_only || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.sources.emplace_back(arg);
-    } else if (arg == "--") {
-      sources_only = true;
-    } else if (arg == "--help" || arg == "--version") {
-      (arg == "--help" ? options.help : options.version) = true;
-      return options;
-    } else if (arg == "--split") {
-      options.split = true;
-    } else if (arg == "--overwrite") {
-      options.overwrite = true;
-    } else if (arg == "--invert") {
-      options.picture.invert = true;
-    } else if (const std::string_view* value = value_of(arg)) {
-      if (i + 1 >= argc) {
-        options.error = std::string(arg) + " needs " + std::string(*value);
-        return options;
-      }
-      if (!apply(options, arg, argv[++i], threshold_given)) return options;
-    } else {
-      options.error = std::string(arg) + ": unknown option";
-      return options;
-    }
+  CommandLine line = read_command_line("pelnor-make", argc, argv, kTable);
+  options.error = line.error;
+  for (const GivenOption& given : line.options) {
+    if (!options.error.empty() || !apply(options, given, threshold_given)) break;
   }
+  options.sources = std::move(line.operands);
+  if (!options.error.empty() || options.help || options.version) return options;
   if (threshold_given && options.picture.dither != Dither::none) {
     options.error = "--threshold needs --dither none";
   } else if (options.output.empty()) {

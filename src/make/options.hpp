@@ -1,13 +1,15 @@
 // The command line of pelnor-make:
 //   pelnor-make -o LIB [--split] [--overwrite] [--fit print|screen|stretch] [--dither auto|pattern|floyd|atkinson|none]
 //               [--threshold N] [--invert] [--name TEXT] SOURCE...
-//   pelnor-make --help | --version
+//   pelnor-make --help | -h | --version
+// read by the shared option parser (io/option_parser.hpp): any order, --opt=value, --.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "io/option_parser.hpp"
 #include "make/picture_graphic.hpp"
 
 namespace pelnor::make {
@@ -26,10 +28,12 @@ struct Options {
 
 Options parse_options(int argc, const char* const* argv);
 
-// A wrong command line's status, as pelnor-disk and pelnor-view give it; a
-// failure is 1.
-inline constexpr int kUsageStatus = 2;
+// A wrong command line's status, the same in every program; a failure is 1.
+inline constexpr int kUsageStatus = kUsageErrorStatus;
 
+// The usage lines, shown with every wrong command line; --help shows them
+// and then the details.
 extern const char* const kUsage;
+extern const char* const kHelpDetails;
 
 }  // namespace pelnor::make

@@ -9,6 +9,8 @@
 
 #include "driver/library_paths.hpp"
 #include "io/host_files.hpp"
+#include "io/option_parser.hpp"
+#include "io/progress.hpp"
 #include "io/shown_text.hpp"
 #include "view/png_file.hpp"
 #include "view/view_file.hpp"
@@ -23,10 +25,6 @@ constexpr int kMinScale = 1, kMaxScale = 8, kDefaultScale = 2;
 #error "PELNOR_VERSION must name the project version"
 #endif
 
-// A usage error's status, as most command-line tools give it; a failure
-// to render is 1.
-constexpr int kUsageStatus = 2;
-
 enum class Verbosity { quiet, normal, verbose };
 
 struct Options {
@@ -39,10 +37,14 @@ struct Options {
   std::vector<std::string> files;
 };
 
-void usage(std::FILE* to) {
+// The usage lines, shown with every wrong command line; --help adds the rest.
+constexpr const char* kUsage =
+    "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] [--overwrite] FILE...\n"
+    "       pelnor-view --help | -h | --version\n";
+
+void help(std::FILE* to) {
+  std::fputs(kUsage, to);
   std::fputs(
-      "Usage: pelnor-view [--scale N] [-o DIR] [-q | -v] [--overwrite] FILE...\n"
-      "       pelnor-view --help | --version\n"
       "Renders sheets (SET.x), .RAG and .RAX bitmaps, picture copies, single graphics\n"
       "and whole .DAT libraries as PNG pictures: FILE.png beside each FILE, or in DIR.\n"
       "A library may be named as pelnor takes it (ART, ART.DAT) or by its .NAM file;\n"
@@ -52,54 +54,61 @@ void usage(std::FILE* to) {
       "  -q          say nothing but errors\n"
       "  -v          also say each file read and each one a folder leaves out\n"
       "  --overwrite replace a FILE.png that pelnor-view did not make (kept otherwise)\n"
-      "  --help      show this text\n"
-      "  --version   show the version\n",
+      "  --help, -h  show this text\n"
+      "  --version   show the version\n"
+      "Options and operands come in any order; --opt=value or --opt value; -- ends\n"
+      "the options.\n",
       to);
 }
 
+constexpr OptionSpec kTable[] = {
+    {"--scale", "", "N, a whole number from 1 to 8"},
+    {"-o", "--output", "DIR"},
+    {"-q", "--quiet"},
+    {"-v", "--verbose"},
+    {"--overwrite", ""},
+    {"--help", "-h"},
+    {"--version", ""},
+};
+
 // A wrong command line: the reason, then the usage, on standard error.
 bool wrong(std::FILE* err, const std::string& reason) {
-  std::fprintf(err, "pelnor-view: %s\n", shown_text(reason).c_str());
-  usage(err);
+  show_usage_error(err, "pelnor-view", reason, kUsage);
   return false;
 }
 
-bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if ((arg == "--scale" || arg == "-o") && i + 1 >= argc) {
-      return wrong(err, std::string(arg) + (arg == "-o" ? " needs DIR" : " needs N, a whole number from 1 to 8"));
+bool take_option(const GivenOption& given, Options& options, std::FILE* err) {
+  const auto is = [&](std::string_view name) { return is_option(given, kTable, name); };
+  const std::string& value = given.value;
+  if (is("--scale")) {
+    const bool digit = value.size() == 1 && value[0] >= '0' + kMinScale && value[0] <= '0' + kMaxScale;
+    if (!digit) {
+      return wrong(err, "--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
+                            std::to_string(kMaxScale) + ", not \"" + value + "\"");
     }
-    if (arg == "--help") {
-      options.help = true;
-      return true;
-    }
-    if (arg == "--version") {
-      options.version = true;
-      return true;
-    }
-    if (arg == "--scale") {
-      const std::string value = argv[++i];
-      const bool digit = value.size() == 1 && value[0] >= '0' + kMinScale && value[0] <= '0' + kMaxScale;
-      if (!digit) {
-        return wrong(err, "--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
-                              std::to_string(kMaxScale) + ", not \"" + value + "\"");
-      }
-      options.scale = value[0] - '0';
-    } else if (arg == "-o") {
-      options.output_dir = argv[++i];
-    } else if (arg == "--overwrite") {
-      options.overwrite = true;
-    } else if (arg == "-q" || arg == "-v") {
-      options.verbosity = arg == "-q" ? Verbosity::quiet : Verbosity::verbose;
-    } else if (arg == "--") {
-      for (++i; i < argc; ++i) options.files.emplace_back(argv[i]);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return wrong(err, std::string(arg) + ": unknown option");
-    } else {
-      options.files.emplace_back(arg);
-    }
+    options.scale = value[0] - '0';
+  } else if (is("-o")) {
+    options.output_dir = value;
+  } else if (is("--overwrite")) {
+    options.overwrite = true;
+  } else if (is("-q") || is("-v")) {
+    options.verbosity = is("-q") ? Verbosity::quiet : Verbosity::verbose;
+  } else if (is("--help")) {
+    options.help = true;
+  } else {
+    options.version = true;
   }
+  return true;
+}
+
+bool parse(int argc, const char* const* argv, Options& options, std::FILE* err) {
+  CommandLine line = read_command_line("pelnor-view", argc, argv, kTable);
+  if (!line.error.empty()) return wrong(err, line.error);
+  for (const GivenOption& given : line.options) {
+    if (!take_option(given, options, err)) return false;
+  }
+  options.files = std::move(line.operands);
+  if (options.help || options.version) return true;
   if (options.files.empty()) return wrong(err, "no FILE given");
   return true;
 }
@@ -306,9 +315,9 @@ bool output_written(std::FILE* out, std::FILE* err) {
 
 int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   Options options;
-  if (!parse(argc, argv, options, err)) return kUsageStatus;
+  if (!parse(argc, argv, options, err)) return kUsageErrorStatus;
   if (options.help) {
-    usage(out);
+    help(out);
     return output_written(out, err) ? 0 : 1;
   }
   if (options.version) {
@@ -322,8 +331,13 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   std::vector<FileIdentity> inputs = inputs_of(expansions);
   std::vector<FileIdentity> made;
   bool all = true;
+  // Each line the run writes clears the count first (io/progress).
+  Progress progress(progress_sink(err, options.verbosity == Verbosity::quiet), "pelnor-view");
+  std::size_t targets = 0, viewed = 0;
+  for (const Expansion& expansion : expansions) targets += expansion.targets.size();
   for (std::size_t i = 0; i < expansions.size(); ++i) {
     const Expansion& expansion = expansions[i];
+    progress.clear();
     if (!expansion.problem.empty()) {
       std::fprintf(err, "pelnor-view: %s: %s\n", shown_text(options.files[i]).c_str(), shown_text(expansion.problem).c_str());
       all = false;
@@ -334,8 +348,11 @@ int run_view(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     bool drawn = false;
     bool failed = false;
     for (const Target& target : expansion.targets) {
+      progress.clear();
       failed = !view_one(options, output_dir, target, inputs, made, out, err, drawn) || failed;
+      progress.count(++viewed, targets, "files read");
     }
+    progress.clear();
     // One rule: a FILE that gives no picture fails, with the reason. A
     // folder whose files are all of no known kind says so here.
     if (!drawn && !failed && !expansion.targets.empty()) {

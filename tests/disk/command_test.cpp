@@ -17,7 +17,7 @@ TEST(DiskCommand, HelpAndVersionGoToStandardOutput) {
   TempDir dir;
   const ProgramRun help = run_disk(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, disk::kUsage);
+  EXPECT_EQ(help.out, std::string(disk::kUsage) + disk::kHelpDetails);
   EXPECT_EQ(help.err, "");
   const ProgramRun version = run_disk(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -32,11 +32,11 @@ TEST(DiskCommand, WrongCommandLinesGiveTheUsageOnStandardError) {
     std::vector<std::string> args;
     const char* reason;
   } cases[] = {
-      {{"--bogus", "LIB"}, "--bogus: unknown option"},
+      {{"--bogus", "LIB"}, "--bogus: unknown option (pelnor-disk --help lists every option)"},
       {{}, "no SOURCE given"},
-      {{"--size", "100", "LIB"}, "--size 100: not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535"},
-      {{"--size", "65536", "LIB"}, "--size 65536: not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535"},
-      {{"--size=1.5m", "LIB"}, "--size 1.5m: not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535"},
+      {{"--size", "100", "LIB"}, "--size takes auto, 140k, 800k, 32m or a number of blocks from 280 to 65535, not \"100\""},
+      {{"--size", "65536", "LIB"}, "--size takes auto, 140k, 800k, 32m or a number of blocks from 280 to 65535, not \"65536\""},
+      {{"--size=1.5m", "LIB"}, "--size takes auto, 140k, 800k, 32m or a number of blocks from 280 to 65535, not \"1.5m\""},
       {{"--split", "LIB"}, "--split needs a --size (140k, 800k or BLOCKS)"},
       {{"LIB", "-o"}, "-o needs IMAGE"},
       {{"--extract", "X.po"}, "--extract needs IMAGE and DIR"},

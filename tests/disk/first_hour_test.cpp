@@ -59,11 +59,11 @@ std::vector<Row> rows() {
   const std::string usage = "\n" + std::string(disk::kUsage);
   std::vector<Row> rows = {
       // A wrong command line: status 2, the reason, the usage.
-      {"a wrong option", {"--bogus", "SAMPLE"}, 2, "pelnor-disk: --bogus: unknown option" + usage, ""},
+      {"a wrong option", {"--bogus", "SAMPLE"}, 2, "pelnor-disk: --bogus: unknown option (pelnor-disk --help lists every option)" + usage, ""},
       {"a missing value", {"SAMPLE", "--size"}, 2,
        "pelnor-disk: --size needs a size (auto, 140k, 800k, 32m or a number of blocks)" + usage, ""},
       {"a bad value", {"--size", "3", "SAMPLE"}, 2,
-       "pelnor-disk: --size 3: not auto, 140k, 800k, 32m or a number of blocks from 280 to 65535" + usage, ""},
+       "pelnor-disk: --size takes auto, 140k, 800k, 32m or a number of blocks from 280 to 65535, not \"3\"" + usage, ""},
       {"no SOURCE", {}, 2, "pelnor-disk: no SOURCE given" + usage, ""},
       {"two commands", {"--list", "ONE.po", "--check", "ONE.po"}, 2,
        "pelnor-disk: --check: only one of --list, --check, --extract, --help, --version" + usage, ""},

@@ -101,7 +101,7 @@ std::vector<Case> cases() {
        "pelnor-disk: --volume needs a NAME (with --dos33 a number from 1 to 254)" + usage, ""},
       {"--only last", {}, {"F", "--only"}, 2,
        "pelnor-disk: --only needs KINDS (sheets, copies, bitmaps, other, comma-separated)" + usage, ""},
-      {"an unknown option", {}, {"--bogus", "F"}, 2, "pelnor-disk: --bogus: unknown option" + usage, ""},
+      {"an unknown option", {}, {"--bogus", "F"}, 2, "pelnor-disk: --bogus: unknown option (pelnor-disk --help lists every option)" + usage, ""},
       // The catalog's full pathnames, the volume first.
       {"--list", [&](const fs::path& dir) { art(dir); ASSERT_EQ(run_disk(dir, {"--volume", "CLIP", "-o", "C.po", "ART"}).status, 0); },
        {"--list", "C.po"}, 0, "", "\n/CLIP/ART/SET.A                  BIN"},

@@ -56,7 +56,7 @@ std::vector<Row> rows() {
   };
   return {
       // A wrong command line: status 2, the reason, the usage.
-      wrong("a wrong option", {"--wat", "-o", "X", "SAMPLE"}, "--wat: unknown option"),
+      wrong("a wrong option", {"--wat", "-o", "X", "SAMPLE"}, "--wat: unknown option (pelnor-make --help lists every option)"),
       wrong("-o without its value", {"SAMPLE", "-o"}, "-o needs LIB, the library to write"),
       wrong("--fit without its value", {"-o", "X", "SAMPLE", "--fit"}, "--fit needs print, screen or stretch"),
       wrong("--dither without its value", {"-o", "X", "SAMPLE", "--dither"}, "--dither needs auto, pattern, floyd, atkinson or none"),
@@ -135,7 +135,7 @@ TEST(MakeFirstHour, HelpNamesEveryKindOfSource) {
   TempDir dir;
   const ProgramRun help = run_make(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, make::kUsage);
+  EXPECT_EQ(help.out, std::string(make::kUsage) + make::kHelpDetails);
   for (const char* kind : {"libraries", "folders pelnor wrote", "other folders (their clip-art files and pictures)",
                            "clip-art files", "disk images (ProDOS or DOS 3.3", "pictures (PNG, GIF"}) {
     EXPECT_NE(help.out.find(kind), std::string::npos) << kind;

@@ -221,7 +221,7 @@ TEST(MakeRun, HelpAndVersion) {
   EXPECT_EQ(version.out, "pelnor-make " PELNOR_EXPECTED_VERSION "\n");
   const ProgramRun unknown = run_make(dir.path(), {"--wat"});
   EXPECT_EQ(unknown.status, 2);
-  EXPECT_TRUE(contains(unknown.err, "--wat: unknown option\nUsage:"));
+  EXPECT_TRUE(contains(unknown.err, "--wat: unknown option (pelnor-make --help lists every option)\nUsage:"));
 }
 
 }  // namespace

@@ -44,8 +44,10 @@ struct Row {
 
 TEST(ViewFirstHour, EachRowSaysWhatItIsAndWhatToDo) {
   TempDir help_dir;
-  const std::string usage = run_view(help_dir.path(), {"--help"}).out;
-  ASSERT_EQ(usage.rfind("Usage: pelnor-view ", 0), 0u) << usage;
+  // A wrong command line shows the usage lines --help begins with.
+  const std::string help = run_view(help_dir.path(), {"--help"}).out;
+  ASSERT_EQ(help.rfind("Usage: pelnor-view ", 0), 0u) << help;
+  const std::string usage = help.substr(0, help.find("Renders"));
   const auto wrong = [&usage](const char* what, std::vector<std::string> args, const std::string& reason) {
     return Row{what, std::move(args), 2, "pelnor-view: " + reason + "\n" + usage, ""};
   };
@@ -53,7 +55,7 @@ TEST(ViewFirstHour, EachRowSaysWhatItIsAndWhatToDo) {
   const std::vector<Row> rows = {
       // A wrong command line: status 2, the reason, the usage.
       wrong("no FILE", {}, "no FILE given"),
-      wrong("a wrong option", {"--bogus", "SET.A"}, "--bogus: unknown option"),
+      wrong("a wrong option", {"--bogus", "SET.A"}, "--bogus: unknown option (pelnor-view --help lists every option)"),
       wrong("--scale without its value", {"SET.A", "--scale"}, "--scale needs N, a whole number from 1 to 8"),
       wrong("-o without its value", {"SET.A", "-o"}, "-o needs DIR"),
       wrong("a bad scale", {"--scale", "9", "SET.A"}, "--scale takes a whole number from 1 to 8, not \"9\""),

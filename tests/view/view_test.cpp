@@ -344,8 +344,8 @@ TEST_F(ViewTest, HelpVersionAndWrongCommandLines) {
       {{"--scale", "3", "--help", "MISSING"}, 0, usage_start, ""},
       {{"--version"}, 0, std::string("pelnor-view ") + PELNOR_VERSION + "\n", ""},
       {{}, 2, "", "pelnor-view: no FILE given\n" + usage_start},
-      {{"--bogus", "SET.A"}, 2, "", "pelnor-view: --bogus: unknown option\n" + usage_start},
-      {{"-h"}, 2, "", "pelnor-view: -h: unknown option\n" + usage_start},
+      {{"--bogus", "SET.A"}, 2, "", "pelnor-view: --bogus: unknown option (pelnor-view --help lists every option)\n" + usage_start},
+      {{"-h"}, 0, usage_start, ""},
       {{"--scale"}, 2, "", "pelnor-view: --scale needs N, a whole number from 1 to 8\n" + usage_start},
   };
   for (const Case& c : cases) {

@@ -242,6 +242,7 @@ test('pictures: the graphic drawn live as the options change, and the library, .
   await drop(page, 'ball.jpg', jpeg);
   await page.waitForFunction(() => document.querySelector('#previews canvas.source') &&
     document.querySelector('#previews canvas.source').height === 140);
+  await stateOnce(page, /^ball\.DAT made/);
   await page.type('#make-name', 'BALL');
   const named = s.run('pelnor-make', ['-o', 'BALL', ...options, '--name', 'BALL', '--', 'ball.jpg'], dir);
   assert.equal(named.status, 0, named.err);
@@ -259,6 +260,145 @@ test('pictures: the graphic drawn live as the options change, and the library, .
   const message = await page.$eval('#messages', (e) => e.textContent);
   assert.ok(bad.err.includes(message.replace(/^pelnor-make: cut\.png: /, '')), message);
   assert.equal(await page.$$eval('#previews figure', (f) => f.length), 0);
+  fs.rmSync(dir, { recursive: true });
+  await page.close();
+});
+
+// The page's state line once it says `pattern`.
+async function stateOnce(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('state').textContent),
+    { timeout: 30000 }, pattern.source);
+  return page.$eval('#state', (e) => e.textContent);
+}
+
+const makeButtons = '#make-dat, #make-nam, #make-po, #make-dsk';
+
+test('pictures after the sample: the library made at once, pelnor-make\'s words and its contact sheet shown before any download', async () => {
+  const dir = s.scratch();
+  const pictures = ['sun.png', 'moon.bmp'];
+  fs.writeFileSync(path.join(dir, pictures[0]), s.pngOf(s.randomPicture(31, 160, 100)));
+  fs.writeFileSync(path.join(dir, pictures[1]), s.bmpOf(s.randomPicture(32, 70, 90)));
+  const made = s.run('pelnor-make', ['-o', 'sun', '--fit', 'print', '--dither', 'atkinson', '--', ...pictures], dir);
+  assert.equal(made.status, 0, made.err);
+  const page = await openPage();
+  await choose(page, nativeLibrary(sample).files);
+  await page.waitForFunction(() => !document.getElementById('contact').hidden);
+  await choose(page, pictures.map((p) => path.join(dir, p)));
+  assert.equal(await stateOnce(page, /made|No library/), 'sun.DAT made: 2 graphics, --fit print --dither atkinson.');
+  assert.equal(await page.$eval('#make-console', (e) => e.textContent), made.out + made.err);
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  // The contact sheet of the library made: two graphics, as the sample's
+  // 14 are drawn on one of 758 x 140.
+  assert.deepEqual(await page.$eval('#make-contact', (c) => [c.hidden, c.width > 0, c.height > 0]), [false, true, true]);
+  assert.deepEqual(fs.readdirSync(downloads), [], 'nothing was downloaded');
+  // The library shown is the one downloaded.
+  await page.click('#make-dat');
+  assert.ok(s.sameBytes(await downloaded('sun.DAT'), fs.readFileSync(path.join(dir, 'sun.DAT'))));
+
+  // An option changed: made again at once, with pelnor-make's words for it.
+  await page.click('#invert');
+  assert.equal(await stateOnce(page, /made: .*--invert/), 'sun.DAT made: 2 graphics, --fit print --dither atkinson --invert.');
+  const inverted = s.run('pelnor-make', ['-o', 'inv', '--fit', 'print', '--dither', 'atkinson', '--invert', '--', ...pictures], dir);
+  assert.equal(await page.$eval('#make-console', (e) => e.textContent), (inverted.out + inverted.err).replace(/\binv\./g, 'sun.'));
+  fs.rmSync(dir, { recursive: true });
+  await page.close();
+});
+
+test('downloads are offered only when there is something to download', async () => {
+  const dir = s.scratch();
+  const png = s.pngOf(s.randomPicture(41, 120, 80));
+  const page = await openPage();
+  await choose(page, nativeLibrary(sample).files);
+  await page.waitForFunction(() => !document.getElementById('contact').hidden);
+  assert.deepEqual(await page.$$eval('#zip, #po, #twomg, #dsk', (b) => b.map((x) => x.disabled)), [false, false, false, false]);
+
+  // A damaged picture: no graphic, so no download.
+  await drop(page, 'cut.png', png.subarray(0, 200));
+  assert.equal(await stateOnce(page, /made|No library/), 'No library was made.');
+  assert.equal(await page.$$eval('#previews figure', (f) => f.length), 0);
+  assert.deepEqual(await page.$$eval(makeButtons, (b) => b.map((x) => x.disabled)), [true, true, true, true]);
+  await page.click('#make-dat');
+  await page.click('#make-po');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  assert.deepEqual(fs.readdirSync(downloads), []);
+
+  // A picture that makes a graphic: every download offered.
+  await drop(page, 'fine.png', png);
+  assert.equal(await stateOnce(page, /made|No library/), 'fine.DAT made: 1 graphic, --fit print --dither atkinson.');
+  assert.deepEqual(await page.$$eval(makeButtons, (b) => b.map((x) => x.disabled)), [false, false, false, false]);
+
+  // A disk with no file on it offers no ZIP of its files.
+  fs.writeFileSync(path.join(dir, 'EMPTY.po'), Buffer.alloc(280 * 512));
+  await choose(page, [path.join(dir, 'EMPTY.po')]);
+  await stateOnce(page, /^EMPTY\.po: /);
+  assert.equal(await page.$eval('#files-zip', (b) => b.disabled || b.hidden), true);
+  fs.rmSync(dir, { recursive: true });
+  await page.close();
+});
+
+test('a .NAM chosen alone asks for its .DAT; chosen together they convert', async () => {
+  const native = nativeLibrary(sample);
+  const page = await openPage();
+  await choose(page, [path.join(native.dir, 'SAMPLE.NAM')]);
+  assert.equal(await stateOnce(page, /^Nothing was converted/), 'Nothing was converted: SAMPLE.DAT is needed.');
+  assert.equal(await page.$eval('#messages', (e) => e.textContent),
+    'SAMPLE.NAM holds only the names of a library\'s graphics: choose SAMPLE.DAT together with it.');
+  assert.deepEqual(await page.$$eval('main > section:not(#choose)', (all) => all.filter((x) => !x.hidden).map((x) => x.id)), []);
+  assert.deepEqual(fs.readdirSync(downloads), []);
+
+  await choose(page, native.files);
+  await stateOnce(page, /files converted/);
+  assert.equal(await page.$eval('#console', (e) => e.textContent), native.converted.out);
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  assert.equal(await page.$eval('#state', (e) => e.textContent), '44 files converted from SAMPLE.DAT.');
+  await page.close();
+});
+
+// The state line as the page shows it while it works: read every 5 ms by a
+// timer of the page, which only runs when the page gives the browser a turn.
+async function watchState(page) {
+  await page.evaluate(() => {
+    window.seenStates = [];
+    setInterval(() => {
+      const text = document.getElementById('state').textContent;
+      if (window.seenStates[window.seenStates.length - 1] !== text) window.seenStates.push(text);
+    }, 5);
+  });
+}
+
+test('many pictures: a count that goes up while the page reads and draws them, and the page answers meanwhile', async () => {
+  const dir = s.scratch();
+  const names = Array.from({ length: 12 }, (_, i) => 'big' + String(i).padStart(2, '0') + '.png');
+  names.forEach((name, i) => fs.writeFileSync(path.join(dir, name), s.pngOf(s.randomPicture(50 + i, 1200, 900))));
+  const page = await openPage();
+  await watchState(page);
+  await choose(page, names.map((n) => path.join(dir, n)));
+  assert.equal(await stateOnce(page, /made|No library/), 'big00.DAT made: 12 graphics, --fit print --dither atkinson.');
+  let seen = await page.evaluate(() => window.seenStates);
+  const counts = (what) => seen.map((t) => t.match(new RegExp('^' + what + ': (\\d+) of 12…$'))).filter((m) => m)
+    .map((m) => Number(m[1]));
+  const reading = counts('Reading pictures');
+  assert.ok(reading.filter((n) => n > 0).length >= 2, 'reading counted: ' + JSON.stringify(seen));
+  assert.deepEqual(reading, [...reading].sort((a, b) => a - b), 'the count only goes up');
+
+  // The options changed: the graphics drawn again, counted the same way.
+  await page.evaluate(() => { window.seenStates = []; });
+  await page.select('#fit', 'stretch');
+  await stateOnce(page, /made: .*stretch/);
+  seen = await page.evaluate(() => window.seenStates);
+  const drawing = counts('Drawing graphics');
+  assert.ok(drawing.length >= 1, 'drawing counted: ' + JSON.stringify(seen));
+
+  // A disk of a full library: its files drawn one by one, counted.
+  const full = nativeLibrary({ data: 'FULL.DAT', nam: 'FULL.NAM', library: s.randomLibrary(5, 291, 291) });
+  await page.evaluate(() => { window.seenStates = []; });
+  await choose(page, [path.join(full.dir, 'FULL.po')]);
+  const files = Number((await stateOnce(page, /^FULL\.po: /)).match(/(\d+) files read/)[1]);
+  seen = await page.evaluate(() => window.seenStates);
+  const disk = seen.map((t) => t.match(new RegExp('^Drawing the files of FULL\\.po: (\\d+) of ' + files + '…$')))
+    .filter((m) => m).map((m) => Number(m[1]));
+  assert.ok(disk.filter((n) => n > 0).length >= 2, 'the disk\'s files counted: ' + JSON.stringify(seen));
+  assert.deepEqual(disk, [...disk].sort((a, b) => a - b), 'the count only goes up');
   fs.rmSync(dir, { recursive: true });
   await page.close();
 });

@@ -189,10 +189,10 @@ TEST(DiskDos33Command, WrongCommandLinesAreRefusedWithTheUsage) {
     std::vector<std::string> args;
     const char* reason;
   } cases[] = {
-      {{"--dos33", "--volume", "0", "LIB"}, "--volume 0: a DOS 3.3 volume number is 1 to 254"},
-      {{"--dos33", "--volume", "255", "LIB"}, "--volume 255: a DOS 3.3 volume number is 1 to 254"},
-      {{"--dos33", "--volume", "ART", "LIB"}, "--volume ART: a DOS 3.3 volume number is 1 to 254"},
-      {{"--dos33", "--volume=", "LIB"}, "--volume : a DOS 3.3 volume number is 1 to 254"},
+      {{"--dos33", "--volume", "0", "LIB"}, "--volume takes a number from 1 to 254 with --dos33, not \"0\""},
+      {{"--dos33", "--volume", "255", "LIB"}, "--volume takes a number from 1 to 254 with --dos33, not \"255\""},
+      {{"--dos33", "--volume", "ART", "LIB"}, "--volume takes a number from 1 to 254 with --dos33, not \"ART\""},
+      {{"--dos33", "--volume=", "LIB"}, "--volume takes a number from 1 to 254 with --dos33, not \"\""},
       {{"--dos33", "--size", "800k", "LIB"}, "--size: a DOS 3.3 disk is 140K; with --dos33 only --size 140k is taken"},
       {{"--only", "pictures", "LIB"},
        "--only pictures: 'pictures' is no kind; the kinds are sheets, copies, bitmaps and other, comma-separated"},
@@ -207,7 +207,7 @@ TEST(DiskDos33Command, WrongCommandLinesAreRefusedWithTheUsage) {
     const ProgramRun run = run_disk(dir.path(), c.args);
     EXPECT_EQ(run.status, disk::kUsageStatus) << c.reason;
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "pelnor-disk: " + std::string(c.reason));
-    EXPECT_NE(run.err.find("usage: "), std::string::npos) << c.reason;
+    EXPECT_NE(run.err.find("Usage: "), std::string::npos) << c.reason;
   }
   EXPECT_TRUE(entries_of(dir.path()).empty());
   // 140k is the one size taken, and --split needs no size.
