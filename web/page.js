@@ -370,7 +370,9 @@
   // pelnor-make's picture options as the form sets them, as on its command line.
   function makeOptions() {
     const options = ['--fit', $('fit').value, '--dither', $('dither').value];
-    if ($('dither').value === 'none') options.push('--threshold', $('threshold').value);
+    // Untouched, the slider leaves the threshold to the picture, as the
+    // program does without --threshold.
+    if ($('dither').value === 'none' && $('threshold').dataset.touched) options.push('--threshold', $('threshold').value);
     if ($('invert').checked) options.push('--invert');
     return options;
   }
@@ -431,7 +433,7 @@
   // one at a time with the count, and the library made again of them.
   async function renderPreviews() {
     $('threshold').disabled = $('dither').value !== 'none';
-    $('threshold-value').textContent = $('threshold').value;
+    $('threshold-value').textContent = $('threshold').dataset.touched ? $('threshold').value : 'from the picture';
     if (current === null || current.kind !== 'pictures' || current.reading) return;
     const mine = ++work;
     current.made = null;
@@ -563,6 +565,7 @@
     $('po').addEventListener('click', () => downloadImage(current.argument, current.base, '.po', $('disk-console')));
     $('twomg').addEventListener('click', () => downloadImage(current.argument, current.base, '.2mg', $('disk-console')));
     $('dsk').addEventListener('click', () => downloadDos33(current.argument, current.base, $('disk-console'), $('dsk-set')));
+    $('threshold').addEventListener('input', () => { $('threshold').dataset.touched = '1'; });
     for (const id of ['fit', 'dither', 'threshold', 'invert']) $(id).addEventListener('input', renderPreviews);
     // A name typed makes the library again once the typing pauses (a pass
     // of drawing under way makes it with the name as it is by then).

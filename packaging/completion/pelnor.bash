@@ -27,7 +27,7 @@ _pelnor_values() {
     pelnor-disk:--volume) echo "TEXT" ;;
     pelnor-disk:-o | pelnor-disk:--output | pelnor-make:-o | pelnor-make:--output) echo "FILES" ;;
     pelnor-make:--fit) echo "print screen stretch" ;;
-    pelnor-make:--dither) echo "atkinson floyd none" ;;
+    pelnor-make:--dither) echo "auto pattern floyd atkinson none" ;;
     pelnor-make:--threshold | pelnor-make:--name) echo "TEXT" ;;
     pelnor-view:--scale) echo "1 2 3 4 5 6 7 8" ;;
     pelnor-view:-o | pelnor-view:--output) echo "DIRS" ;;

@@ -10,7 +10,7 @@ namespace pelnor::make {
 
 const char* const kUsage =
     "Usage: pelnor-make -o LIB [--split] [--overwrite]\n"
-    "                   [--fit print|screen|stretch] [--dither atkinson|floyd|none]\n"
+    "                   [--fit print|screen|stretch] [--dither auto|pattern|floyd|atkinson|none]\n"
     "                   [--threshold N] [--invert] [--name TEXT] SOURCE...\n"
     "       pelnor-make --help | -h | --version\n";
 
@@ -27,8 +27,12 @@ const char* const kHelpDetails =
     "               library beside a folder SOURCE (never a SOURCE's own file)\n"
     "  --fit F      print (default): proportions as printed; screen: as on the\n"
     "               hi-res screen; stretch: fill all 88 x 52\n"
-    "  --dither D   atkinson (default), floyd, or none\n"
-    "  --threshold N  with --dither none: grey levels below N (0-255) are ink (128)\n"
+    "  --dither D   auto (default): pattern for a drawing, floyd for a photo;\n"
+    "               pattern: even ordered textures; floyd, atkinson: error\n"
+    "               diffusion; none: ink below a threshold. Thin lines of a\n"
+    "               drawing are kept as lines in every mode\n"
+    "  --threshold N  with --dither none: grey levels below N (0-255) are ink\n"
+    "               (default: picked from the picture)\n"
     "  --invert     ink and paper swapped\n"
     "  --name TEXT  the picture's name instead of its file's stem\n"
     "Options and operands come in any order; --opt=value or --opt value; -- ends\n"
@@ -49,8 +53,11 @@ bool pick(std::string_view value, const std::array<std::pair<std::string_view, T
 
 constexpr std::array<std::pair<std::string_view, Fit>, 3> kFits{
     {{"print", Fit::print}, {"screen", Fit::screen}, {"stretch", Fit::stretch}}};
-constexpr std::array<std::pair<std::string_view, Dither>, 3> kDithers{
-    {{"atkinson", Dither::atkinson}, {"floyd", Dither::floyd}, {"none", Dither::none}}};
+constexpr std::array<std::pair<std::string_view, Dither>, 5> kDithers{{{"auto", Dither::automatic},
+                                                                      {"pattern", Dither::pattern},
+                                                                      {"atkinson", Dither::atkinson},
+                                                                      {"floyd", Dither::floyd},
+                                                                      {"none", Dither::none}}};
 
 bool parse_threshold(std::string_view text, int& threshold) {
   if (text.empty() || text.size() > 3) return false;
@@ -67,7 +74,7 @@ bool parse_threshold(std::string_view text, int& threshold) {
 constexpr OptionRule kTable[] = {
     {"-o", "--output", "LIB, the library to write"},
     {"--fit", "", "print, screen or stretch"},
-    {"--dither", "", "atkinson, floyd or none"},
+    {"--dither", "", "auto, pattern, floyd, atkinson or none"},
     {"--threshold", "", "N, a whole number from 0 to 255"},
     {"--name", "", "TEXT, the picture's name"},
     {"--split", ""},
@@ -96,7 +103,7 @@ bool apply(Options& options, const GivenOption& given, bool& threshold_given) {
   } else if (arg("--fit")) {
     if (!pick(value, kFits, options.picture.fit)) options.error = "--fit takes print, screen or stretch, not \"" + std::string(value) + "\"";
   } else if (arg("--dither")) {
-    if (!pick(value, kDithers, options.picture.dither)) options.error = "--dither takes atkinson, floyd or none, not \"" + std::string(value) + "\"";
+    if (!pick(value, kDithers, options.picture.dither)) options.error = "--dither takes auto, pattern, floyd, atkinson or none, not \"" + std::string(value) + "\"";
   } else if (arg("--threshold")) {
     threshold_given = true;
     if (!parse_threshold(value, options.picture.threshold)) options.error = "--threshold takes a whole number from 0 to 255, not \"" + std::string(value) + "\"";

@@ -1,5 +1,5 @@
 // The command line of pelnor-make:
-//   pelnor-make -o LIB [--split] [--overwrite] [--fit print|screen|stretch] [--dither atkinson|floyd|none]
+//   pelnor-make -o LIB [--split] [--overwrite] [--fit print|screen|stretch] [--dither auto|pattern|floyd|atkinson|none]
 //               [--threshold N] [--invert] [--name TEXT] SOURCE...
 //   pelnor-make --help | -h | --version
 // read by the shared option parser (io/option_parser.hpp): any order, --opt=value, --.

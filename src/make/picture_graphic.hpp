@@ -1,7 +1,9 @@
 // Making one 88 x 52 graphic from a picture's pixels: the fit (where the
 // picture lands in the graphic), the area-weighted resampling in linear
-// light, and the cut to ink and paper. The arithmetic, with worked
-// examples, is in FORMAT.md beside this file.
+// light, the strokes kept where a shrunk drawing would lose them, and the
+// cut to ink and paper. Everything is summed in whole numbers, so the same
+// pixels give the same graphic in any order and on any machine. The
+// arithmetic, with worked examples, is in FORMAT.md beside this file.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +14,17 @@
 namespace pelnor::make {
 
 enum class Fit : std::uint8_t { print, screen, stretch };
-enum class Dither : std::uint8_t { atkinson, floyd, none };
+// automatic: pattern for a drawing, floyd for a photo (told by how many
+// of its pixels share a few grey levels).
+enum class Dither : std::uint8_t { atkinson, floyd, none, pattern, automatic };
+
+// --dither none's threshold when none is given: picked from the picture.
+inline constexpr int kPickedThreshold = -1;
 
 struct PictureSettings {
   Fit fit = Fit::print;
-  Dither dither = Dither::atkinson;
-  int threshold = 128;  // --dither none: a grey level (0..255) below this is ink
+  Dither dither = Dither::automatic;
+  int threshold = kPickedThreshold;  // --dither none: a grey level (0..255) below this is ink
   bool invert = false;  // ink and paper swapped in the whole graphic, margins too
 };
 
@@ -60,6 +67,9 @@ class GraphicBuilder {
   void add_row(int y, const std::uint8_t* pixels, int channels) { add_pixels(y, 0, 1, width_, pixels, channels); }
 
   Box box() const { return box_; }
+  // Whether the pixels given so far look drawn (most of them on a few grey
+  // levels, as flat fills and lines are) rather than photographed.
+  bool drawing() const;
   GraphicRecord finish() const;
 
  private:
@@ -69,9 +79,16 @@ class GraphicBuilder {
   Box box_;
   std::vector<std::uint32_t> column_first_;
   std::vector<std::uint32_t> column_start_;  // one more than there are columns
-  std::vector<double> column_weight_;
-  std::vector<double> cells_;
-  std::vector<double> row_;
+  std::vector<std::uint32_t> column_weight_;  // in 1/box_.width of a source pixel
+  // Per cell: the coverage-weighted sum of linear grey (0..65535), and the
+  // darkest and lightest pixel touching it; per run, the same for a row.
+  std::vector<std::uint64_t> sums_;
+  std::vector<std::uint16_t> darkest_;
+  std::vector<std::uint16_t> lightest_;
+  std::vector<std::uint64_t> row_;
+  std::vector<std::uint16_t> row_darkest_;
+  std::vector<std::uint16_t> row_lightest_;
+  std::vector<std::uint64_t> levels_;  // how many pixels of each grey level (0..255) the picture has
 };
 
 // The graphic a whole decoded picture makes.
@@ -79,5 +96,10 @@ GraphicRecord make_graphic(const PixelView& picture, const PictureSettings& sett
 
 // The sRGB decoding of a level 0..255 to linear light 0..1.
 double linear_level(int level);
+
+// The threshold --dither none picks from a picture's count of pixels at
+// each grey level: the level that parts them into the two groups most
+// unlike (Otsu's cut); 128 when the picture has one level only.
+int picked_threshold(const std::vector<std::uint64_t>& levels);
 
 }  // namespace pelnor::make

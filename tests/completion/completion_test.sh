@@ -33,7 +33,7 @@ expect() {
   [[ $got == "$want" ]] || fail "$* -> [$got], not [$want]"
 }
 
-expect "atkinson floyd none" pelnor-make --dither ""
+expect "atkinson auto floyd none pattern" pelnor-make --dither ""
 expect "floyd" pelnor-make --dither f
 expect "floyd" pelnor-make --dither = f
 expect "--dither=floyd" pelnor-make --dither=f

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <filesystem>
 
@@ -30,26 +31,29 @@ double linear(int level) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// Floyd and Steinberg's error diffusion as they published it: every row
-// left to right, top row first; a pixel below one half is ink (0), else
-// paper (1); what that leaves over goes 7/16 to the right, 3/16 below left,
-// 5/16 below and 1/16 below right, and what would fall outside the grid is
-// lost.
-std::vector<bool> floyd_steinberg(std::vector<double> grey, int width, int height) {
+// Floyd and Steinberg's error diffusion as they published it, in whole
+// numbers: a grey is linear light times 65535, rounded; every row left to
+// right, top row first; a pixel below 32768 is ink (0), else paper (65535);
+// what that leaves over goes 7/16 to the right, 3/16 below left, 5/16 below
+// and 1/16 below right, each share cut towards zero, and what would fall
+// outside the grid is lost.
+std::vector<bool> floyd_steinberg(const std::vector<double>& linear_grey, int width, int height) {
+  std::vector<long> grey;
+  for (const double g : linear_grey) grey.push_back(std::lround(g * 65535));
   std::vector<bool> ink(grey.size());
   const auto at = [width](int x, int y) { return static_cast<std::size_t>(y * width + x); };
-  const auto pass = [&](int x, int y, double share) {
+  const auto pass = [&](int x, int y, long share) {
     if (x >= 0 && x < width && y < height) grey[at(x, y)] += share;
   };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const double value = grey[at(x, y)];
-      ink[at(x, y)] = value < 0.5;
-      const double left_over = value - (value < 0.5 ? 0.0 : 1.0);
-      pass(x + 1, y, left_over * 7.0 / 16.0);
-      pass(x - 1, y + 1, left_over * 3.0 / 16.0);
-      pass(x, y + 1, left_over * 5.0 / 16.0);
-      pass(x + 1, y + 1, left_over * 1.0 / 16.0);
+      const long value = grey[at(x, y)];
+      ink[at(x, y)] = value < 32768;
+      const long left_over = value - (value < 32768 ? 0 : 65535);
+      pass(x + 1, y, left_over * 7 / 16);
+      pass(x - 1, y + 1, left_over * 3 / 16);
+      pass(x, y + 1, left_over * 5 / 16);
+      pass(x + 1, y + 1, left_over * 1 / 16);
     }
   }
   return ink;
@@ -144,6 +148,35 @@ Bytes half_black_pnm(int width, int height) {
     bytes.insert(bytes.end(), static_cast<std::size_t>(width - width / 2), 255);
   }
   return bytes;
+}
+
+TEST(MakeBehaviour, ALightDrawingGetsInkInEveryModeAndAGivenThresholdIsKept) {
+  // A star of lines of level 220, two pixels wide, on white, 600 x 400: a
+  // cut at 128 finds nothing in it, and a mean over a cell hardly a grey.
+  TestPicture star = grey_picture(600, 400, 255);
+  for (int spoke = 0; spoke < 12; ++spoke) {
+    for (int r = 0; r < 190; ++r) {
+      const double angle = spoke * std::numbers::pi / 6;
+      const int x = int(300 + r * std::cos(angle)), y = int(200 + r * std::sin(angle));
+      for (int d = 0; d < 2; ++d) star.pixels[static_cast<std::size_t>(y * 600 + x + d)] = 220;
+    }
+  }
+  TempDir dir;
+  write_file(dir / "star.png", png_of(star));
+  const Bytes picture = read_file(dir / "star.png");
+  for (const char* dither : {"auto", "pattern", "floyd", "atkinson", "none"}) {
+    SCOPED_TRACE(dither);
+    const ProgramRun run = run_make(dir.path(), {"-o", "S", "--overwrite", "--dither", dither, "star.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Bytes graphic = read_file(dir / "S.DAT");
+    // Ink along the spokes, not a blob: well under a fifth of the graphic.
+    EXPECT_GT(ink_count(graphic), 100);
+    EXPECT_LT(ink_count(graphic), 88 * 52 / 5);
+    EXPECT_EQ(read_file(dir / "star.png"), picture);
+  }
+  const ProgramRun told = run_make(dir.path(), {"-o", "S", "--overwrite", "--dither", "none", "--threshold", "128", "star.png"});
+  ASSERT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(ink_count(read_file(dir / "S.DAT")), 0);
 }
 
 TEST(MakeBehaviour, APictureOfExactlyTheLargestSizeIsTaken) {

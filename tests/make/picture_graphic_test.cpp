@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "make/picture_graphic.hpp"
 #include "make_support.hpp"
@@ -18,7 +19,7 @@ using make::Fit;
 using make::PictureSettings;
 
 constexpr Fit kFits[] = {Fit::print, Fit::screen, Fit::stretch};
-constexpr Dither kDithers[] = {Dither::atkinson, Dither::floyd, Dither::none};
+constexpr Dither kDithers[] = {Dither::atkinson, Dither::floyd, Dither::none, Dither::pattern, Dither::automatic};
 
 Bytes graphic_of(const TestPicture& picture, const PictureSettings& settings) {
   const make::PixelView view{picture.pixels.data(), picture.width, picture.height, picture.channels};
@@ -241,6 +242,169 @@ TEST(MakeInvert, SwapsInkAndPaperEverywhereMarginsToo) {
   Bytes flipped = graphic_of(square, settings);
   for (std::uint8_t& byte : flipped) byte = static_cast<std::uint8_t>(~byte);
   EXPECT_EQ(flipped, plain);
+}
+
+// A picture of many greys, and the same pixels handed to a builder in
+// another order: rows bottom first, each as two interlaced runs.
+TEST(MakeRedraw, TheOrderOfTheRunsChangesNothing) {
+  TestPicture picture{301, 203, 4, {}};
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const auto level = static_cast<std::uint8_t>((x * 37 + y * 91 + x * y * 13) % 256);
+      picture.pixels.insert(picture.pixels.end(), {level, static_cast<std::uint8_t>(255 - level), static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 50)});
+    }
+  }
+  for (const Dither dither : kDithers) {
+    SCOPED_TRACE(int(dither));
+    PictureSettings settings;
+    settings.dither = dither;
+    const Bytes whole = graphic_of(picture, settings);
+    make::GraphicBuilder builder(picture.width, picture.height, settings);
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    for (int y = picture.height - 1; y >= 0; --y) {
+      Bytes odd, even;
+      for (int x = 0; x < picture.width; ++x) {
+        const std::uint8_t* p = picture.pixels.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4;
+        (x % 2 ? odd : even).insert((x % 2 ? odd : even).end(), p, p + 4);
+      }
+      builder.add_pixels(y, 1, 2, picture.width / 2, odd.data(), 4);
+      builder.add_pixels(y, 0, 2, (picture.width + 1) / 2, even.data(), 4);
+    }
+    const GraphicRecord record = builder.finish();
+    EXPECT_EQ(Bytes(record.begin(), record.end()), whole);
+    EXPECT_GT(ink_count(whole), 0);
+  }
+}
+
+TEST(MakeRedraw, AFlatGreyIsAnEvenPatternOfItsTone) {
+  // Level 170 over 352 x 208, shrunk 4 x: every 8 x 8 tile of the pattern
+  // alike, so no worms and no drift, and as much paper as there is light.
+  for (const Dither dither : {Dither::pattern, Dither::automatic}) {
+    SCOPED_TRACE(int(dither));
+    const Bytes record = graphic_of(grey_picture(352, 208, 170), Fit::stretch, dither);
+    for (int y = 0; y + 8 < 52; ++y) {
+      for (int x = 0; x + 8 < 88; ++x) {
+        ASSERT_EQ(ink_at(record, x, y), ink_at(record, x + 8, y)) << x << "," << y;
+        ASSERT_EQ(ink_at(record, x, y), ink_at(record, x, y + 8)) << x << "," << y;
+      }
+    }
+    EXPECT_NEAR(1.0 - density(record), linear(170), 1.0 / 64 + 0.01);
+  }
+}
+
+// The ink of a graphic as one 8-connected piece, counted from one pixel.
+int connected_ink(const Bytes& record, int x0, int y0) {
+  std::vector<bool> seen(88 * 52);
+  std::vector<std::pair<int, int>> todo{{x0, y0}};
+  int count = 0;
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x < 0 || x >= 88 || y < 0 || y >= 52 || seen[static_cast<std::size_t>(y * 88 + x)] || !ink_at(record, x, y)) continue;
+    seen[static_cast<std::size_t>(y * 88 + x)] = true;
+    ++count;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) todo.emplace_back(x + dx, y + dy);
+    }
+  }
+  return count;
+}
+
+TEST(MakeRedraw, AThinLightCircleShrunkEightTimesStaysAConnectedRing) {
+  // A one-pixel circle of level 192 on white, radius 160, in a picture of
+  // 704 x 416: a mean over the 8 x 8 pixels of a cell is level 250 or
+  // lighter, which no dither shows as a line.
+  TestPicture picture = grey_picture(704, 416, 255);
+  for (int step = 0; step < 4000; ++step) {
+    const double angle = step * 2 * std::numbers::pi / 4000;
+    const int x = int(std::lround(352 + 160 * std::cos(angle))), y = int(std::lround(208 + 160 * std::sin(angle)));
+    picture.pixels[static_cast<std::size_t>(y * 704 + x)] = 192;
+  }
+  for (const Dither dither : kDithers) {
+    SCOPED_TRACE(int(dither));
+    const Bytes record = graphic_of(picture, Fit::stretch, dither);
+    // Every point of the circle has ink within a pixel of it ...
+    int first_x = -1, first_y = -1;
+    for (int step = 0; step < 360; ++step) {
+      const double angle = step * 2 * std::numbers::pi / 360;
+      const double cx = 44 + 20 * std::cos(angle), cy = 26 + 20 * std::sin(angle);
+      bool near = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = int(std::floor(cx)) + dx, y = int(std::floor(cy)) + dy;
+          if (ink_at(record, x, y)) {
+            near = true;
+            first_x = x, first_y = y;
+          }
+        }
+      }
+      EXPECT_TRUE(near) << "no ink near " << step << " degrees";
+    }
+    ASSERT_GE(first_x, 0);
+    // ... all of it one ring, a line and no band: about the circumference, 126.
+    EXPECT_EQ(connected_ink(record, first_x, first_y), ink_count(record));
+    EXPECT_LT(ink_count(record), 2 * 126);
+    EXPECT_FALSE(ink_at(record, 44, 26));
+  }
+}
+
+TEST(MakeRedraw, APhotoKeepsItsToneAndADrawingIsToldFromIt) {
+  // A ramp from level 64 to 192 with a grain of +-12 levels, as a photo
+  // has: no level holds many pixels.
+  TestPicture photo = grey_picture(880, 520, 0);
+  double linear_sum = 0;
+  for (int y = 0; y < 520; ++y) {
+    for (int x = 0; x < 880; ++x) {
+      const int grain = int((std::uint32_t(x * 2654435761u) ^ std::uint32_t(y * 40503u)) % 25) - 12;
+      const int level = 64 + x * 128 / 880 + grain;
+      photo.pixels[static_cast<std::size_t>(y * 880 + x)] = static_cast<std::uint8_t>(level);
+      linear_sum += linear(level);
+    }
+  }
+  const double paper = linear_sum / (880 * 520);
+  make::GraphicBuilder builder(880, 520, PictureSettings{});
+  for (int y = 0; y < 520; ++y) builder.add_row(y, photo.pixels.data() + static_cast<std::size_t>(y) * 880, 1);
+  EXPECT_FALSE(builder.drawing());
+  const Bytes seen = graphic_of(photo, Fit::stretch, Dither::automatic);
+  // Paper on as much of the graphic as there is light in the picture:
+  // not darker (Atkinson's dropped error prints this ramp's dark end solid).
+  EXPECT_NEAR(1.0 - density(seen), paper, 0.02);
+  EXPECT_LT(1.0 - density(graphic_of(photo, Fit::stretch, Dither::atkinson)), paper - 0.03);
+  // The circle of the test above is a drawing.
+  make::GraphicBuilder drawn(4, 4, PictureSettings{});
+  const std::uint8_t row[4] = {255, 255, 192, 255};
+  for (int y = 0; y < 4; ++y) drawn.add_row(y, row, 1);
+  EXPECT_TRUE(drawn.drawing());
+}
+
+TEST(MakeRedraw, AThresholdPickedFromThePictureLeavesNoLightDrawingBlank) {
+  // A box outline of level 215, three pixels wide, on white, shrunk 5 x:
+  // level 128 cuts nothing of it; the picked threshold lies between the
+  // two levels.
+  TestPicture light = grey_picture(440, 260, 255);
+  for (int y = 40; y < 220; ++y) {
+    for (int x = 60; x < 380; ++x) {
+      const bool edge = y < 43 || y >= 217 || x < 63 || x >= 377;
+      if (edge) light.pixels[static_cast<std::size_t>(y * 440 + x)] = 215;
+    }
+  }
+  std::vector<std::uint64_t> levels(256);
+  levels[215] = 3000, levels[255] = 100000;
+  const int picked = make::picked_threshold(levels);
+  EXPECT_GT(picked, 215);
+  EXPECT_LE(picked, 255);
+  EXPECT_EQ(make::picked_threshold(std::vector<std::uint64_t>{std::vector<std::uint64_t>(256, 0)}), 128);
+  for (const Dither dither : kDithers) {
+    SCOPED_TRACE(int(dither));
+    const Bytes record = graphic_of(light, Fit::stretch, dither);
+    // The outline, whole: its four sides, and nothing inside.
+    EXPECT_TRUE(ink_at(record, 44, 8) && ink_at(record, 44, 43) && ink_at(record, 12, 26) && ink_at(record, 75, 26));
+    EXPECT_FALSE(ink_at(record, 44, 26));
+  }
+  PictureSettings told;
+  told.dither = Dither::none;
+  told.threshold = 128;  // a threshold given is the threshold used
+  EXPECT_EQ(ink_count(graphic_of(light, told)), 0);
 }
 
 }  // namespace

@@ -205,7 +205,8 @@ test('pictures: the graphic drawn live as the options change, and the library, .
   const shown = await madeGraphic(page);
   assert.notEqual(shown, inverted);
 
-  const options = ['--fit', 'stretch', '--dither', 'none', '--threshold', '128', '--invert'];
+  // The threshold untouched: picked from the picture, as without --threshold.
+  const options = ['--fit', 'stretch', '--dither', 'none', '--invert'];
   const made = s.run('pelnor-make', ['-o', 'photo', ...options, '--', 'photo.png'], dir);
   assert.equal(made.status, 0, made.err);
   const env = { SOURCE_DATE_EPOCH: String(s.kEpoch) };
@@ -277,13 +278,13 @@ test('pictures after the sample: the library made at once, pelnor-make\'s words 
   const pictures = ['sun.png', 'moon.bmp'];
   fs.writeFileSync(path.join(dir, pictures[0]), s.pngOf(s.randomPicture(31, 160, 100)));
   fs.writeFileSync(path.join(dir, pictures[1]), s.bmpOf(s.randomPicture(32, 70, 90)));
-  const made = s.run('pelnor-make', ['-o', 'sun', '--fit', 'print', '--dither', 'atkinson', '--', ...pictures], dir);
+  const made = s.run('pelnor-make', ['-o', 'sun', '--fit', 'print', '--dither', 'auto', '--', ...pictures], dir);
   assert.equal(made.status, 0, made.err);
   const page = await openPage();
   await choose(page, nativeLibrary(sample).files);
   await page.waitForFunction(() => !document.getElementById('contact').hidden);
   await choose(page, pictures.map((p) => path.join(dir, p)));
-  assert.equal(await stateOnce(page, /made|No library/), 'sun.DAT made: 2 graphics, --fit print --dither atkinson.');
+  assert.equal(await stateOnce(page, /made|No library/), 'sun.DAT made: 2 graphics, --fit print --dither auto.');
   assert.equal(await page.$eval('#make-console', (e) => e.textContent), made.out + made.err);
   assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
   // The contact sheet of the library made: two graphics, as the sample's
@@ -296,8 +297,8 @@ test('pictures after the sample: the library made at once, pelnor-make\'s words 
 
   // An option changed: made again at once, with pelnor-make's words for it.
   await page.click('#invert');
-  assert.equal(await stateOnce(page, /made: .*--invert/), 'sun.DAT made: 2 graphics, --fit print --dither atkinson --invert.');
-  const inverted = s.run('pelnor-make', ['-o', 'inv', '--fit', 'print', '--dither', 'atkinson', '--invert', '--', ...pictures], dir);
+  assert.equal(await stateOnce(page, /made: .*--invert/), 'sun.DAT made: 2 graphics, --fit print --dither auto --invert.');
+  const inverted = s.run('pelnor-make', ['-o', 'inv', '--fit', 'print', '--dither', 'auto', '--invert', '--', ...pictures], dir);
   assert.equal(await page.$eval('#make-console', (e) => e.textContent), (inverted.out + inverted.err).replace(/\binv\./g, 'sun.'));
   fs.rmSync(dir, { recursive: true });
   await page.close();
@@ -323,7 +324,7 @@ test('downloads are offered only when there is something to download', async () 
 
   // A picture that makes a graphic: every download offered.
   await drop(page, 'fine.png', png);
-  assert.equal(await stateOnce(page, /made|No library/), 'fine.DAT made: 1 graphic, --fit print --dither atkinson.');
+  assert.equal(await stateOnce(page, /made|No library/), 'fine.DAT made: 1 graphic, --fit print --dither auto.');
   assert.deepEqual(await page.$$eval(makeButtons, (b) => b.map((x) => x.disabled)), [false, false, false, false]);
 
   // A disk with no file on it offers no ZIP of its files.
@@ -372,7 +373,7 @@ test('many pictures: a count that goes up while the page reads and draws them, a
   const page = await openPage();
   await watchState(page);
   await choose(page, names.map((n) => path.join(dir, n)));
-  assert.equal(await stateOnce(page, /made|No library/), 'big00.DAT made: 12 graphics, --fit print --dither atkinson.');
+  assert.equal(await stateOnce(page, /made|No library/), 'big00.DAT made: 12 graphics, --fit print --dither auto.');
   let seen = await page.evaluate(() => window.seenStates);
   const counts = (what) => seen.map((t) => t.match(new RegExp('^' + what + ': (\\d+) of 12…$'))).filter((m) => m)
     .map((m) => Number(m[1]));

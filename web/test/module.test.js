@@ -271,9 +271,9 @@ const pictureFiles = [
 ];
 const pictureOptions = [];
 for (const fit of ['print', 'screen', 'stretch']) {
-  for (const dither of ['atkinson', 'floyd', 'none']) pictureOptions.push(['--fit', fit, '--dither', dither]);
+  for (const dither of ['auto', 'pattern', 'atkinson', 'floyd', 'none']) pictureOptions.push(['--fit', fit, '--dither', dither]);
 }
-pictureOptions.push(['--dither', 'none', '--threshold', '90'], ['--invert'], ['--fit', 'screen', '--invert']);
+pictureOptions.push(['--dither', 'none', '--threshold', '90'], ['--dither', 'none'], ['--invert'], ['--fit', 'screen', '--invert']);
 
 function graphicBits(record) {
   const bits = new Uint8Array(88 * 52);
