@@ -1,0 +1,46 @@
+// A 5.25-inch disk read from its nibbles (a NIB file or a WOZ file's bit
+// streams) into the 560 sectors the ProDOS and DOS 3.3 readers walk, in DOS
+// order (the order of a .dsk file). A sector that cannot be read is zeros
+// there and named in `damage`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "media/nibble_track.hpp"
+
+namespace pelnor::media {
+
+inline constexpr std::size_t kDiskBytes = kTracks * kSectors * kSectorBytes;  // 143,360
+
+struct SectorDamage {
+  std::size_t track = 0;
+  std::size_t sector = 0;  // the DOS 3.3 (logical) sector, as a .dsk file orders them
+  std::string text;        // "track 17 sector 3 (physical sector 6): ..."
+};
+
+struct NibbleDisk {
+  std::string kind;     // "NIB", "WOZ 1", ...: what the file is
+  std::string problem;  // non-empty: no disk is read, and why
+  std::vector<std::uint8_t> sectors;  // kDiskBytes in DOS order
+  std::vector<SectorDamage> damage;
+  std::vector<std::pair<std::string, std::string>> meta;  // a WOZ file's META, in its order
+};
+
+// The DOS 3.3 sector of a physical sector (the number an address field holds).
+std::size_t logical_sector(std::size_t physical);
+
+// Gathers the disk from its tracks' nibbles, `tracks[t]` track t's (empty:
+// the image holds no such track). Sets `problem` for a disk that is no
+// standard 16-sector one, else `sectors` and `damage`.
+void assemble_disk(const std::vector<std::vector<std::uint8_t>>& tracks, NibbleDisk& disk);
+
+// Whether `file` is a NIB or WOZ file, by its content, and the disk it holds.
+bool is_nibble_image(std::span<const std::uint8_t> file);
+NibbleDisk read_nibble_image(std::span<const std::uint8_t> file);
+
+}  // namespace pelnor::media
