@@ -90,7 +90,9 @@ void apply_sector_damage(OpenedImage& image, const std::vector<media::SectorDama
   if (lost.empty()) return;
   const LostSectors sectors(lost);
   std::vector<std::string> named;
-  for (const media::SectorDamage& d : lost) named.push_back(d.text);
+  for (const media::SectorDamage& d : lost) {
+    if (!d.text.empty()) named.push_back(d.text);
+  }
   auto put_first = [&named](auto& problems) {
     std::vector<std::decay_t<decltype(problems[0])>> first;
     for (std::string& text : named) first.push_back({true, std::move(text)});

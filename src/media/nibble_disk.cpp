@@ -20,6 +20,15 @@ void name_damage(NibbleDisk& disk, std::size_t track, std::size_t physical, cons
   disk.damage.push_back({track, logical_sector(physical), where(track, physical) + ": " + what});
 }
 
+// A track of which no sector reads: one line for its 16 sectors.
+void name_track(NibbleDisk& disk, std::size_t track, const TrackRead& read) {
+  std::string why = "no sector found";
+  if (read.other_track > 0) why += ": its address fields name another track (copy-protected or non-standard)";
+  else if (read.thirteen_sector) why += ": it holds 13-sector address fields (D5 AA B5)";
+  disk.damage.push_back({track, 0, "track " + std::to_string(track) + ": " + why});
+  for (std::size_t sector = 1; sector < kSectors; ++sector) disk.damage.push_back({track, sector, {}});
+}
+
 }  // namespace
 
 std::size_t logical_sector(std::size_t physical) {
@@ -37,17 +46,18 @@ void assemble_disk(const std::vector<std::vector<std::uint8_t>>& tracks, NibbleD
     address_fields += read.address_fields;
     other_track += read.other_track;
     thirteen = thirteen || read.thirteen_sector;
+    const bool none = std::none_of(read.found.begin(), read.found.end(), [](bool f) { return f; }) &&
+                      std::none_of(read.bad_data.begin(), read.bad_data.end(), [](bool b) { return b; });
+    if (none) {
+      name_track(disk, t, read);
+      continue;
+    }
     for (std::size_t p = 0; p < kSectors; ++p) {
       if (read.found[p]) {
         std::copy(read.data[p].begin(), read.data[p].end(),
                   disk.sectors.begin() + static_cast<std::ptrdiff_t>((t * kSectors + logical_sector(p)) * kSectorBytes));
-      } else if (read.bad_data[p]) {
-        name_damage(disk, t, p, "its data field's checksum is wrong");
-      } else if (read.other_track > 0 && read.address_fields == read.other_track) {
-        name_damage(disk, t, p, "not found: the track's address fields name another track (copy-protected or "
-                                "non-standard)");
       } else {
-        name_damage(disk, t, p, "not found on the track");
+        name_damage(disk, t, p, read.bad_data[p] ? "its data field's checksum is wrong" : "not found on the track");
       }
     }
   }

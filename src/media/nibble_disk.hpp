@@ -20,7 +20,9 @@ inline constexpr std::size_t kDiskBytes = kTracks * kSectors * kSectorBytes;  //
 struct SectorDamage {
   std::size_t track = 0;
   std::size_t sector = 0;  // the DOS 3.3 (logical) sector, as a .dsk file orders them
-  std::string text;        // "track 17 sector 3 (physical sector 6): ..."
+  // "track 17 sector 3 (physical sector 6): ...", or "track 17: ..." on
+  // the first of a track none of whose sectors reads, empty on the others.
+  std::string text;
 };
 
 struct NibbleDisk {
