@@ -198,7 +198,9 @@ NibbleDisk read_woz(std::span<const std::uint8_t> file) {
   assemble_disk(tracks, disk);
   for (SectorDamage& damage : disk.damage) {
     for (std::size_t t : flux_only) {
-      if (damage.track == t) damage.text += " (the track is held only as flux timings, which are not read)";
+      if (damage.track == t && !damage.text.empty()) {
+        damage.text += " (the track is held only as flux timings, which are not read)";
+      }
     }
   }
   return disk;
