@@ -2,11 +2,11 @@
 // WOZ 2; the CRC32 is zero, so that every chunk is looked at): the reader
 // never reads outside the file (ASan sees any such read), gives either a
 // problem or the 143,360 bytes of a disk with its damage named by track and
-// sector, keeps META no larger than the file, and decodes each of the 35
-// tracks once, so that its memory stays within a bound of the input
+// sector, keeps META no larger than the file, and decodes the 35 tracks
+// one at a time, so that its memory stays within a bound of the input
 // whatever the TMAP and the track entries claim: two turns of the longest
-// track it accepts (kMostTrackBits) for each of the 35, the disk, and the
-// file's own size for the chunks and META.
+// track it accepts (kMostTrackBits), the disk, and the file's own size for
+// the chunks and META.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,8 +21,8 @@ namespace media = pelnor::media;
 namespace {
 
 constexpr std::size_t kTrackRoom = 2 * media::kMostTrackBits / 8 + 64;  // a track's nibbles, two turns
-constexpr std::size_t kFixed = media::kTracks * (kTrackRoom + 16 * 1024) + 2 * media::kDiskBytes + (1u << 20);
-constexpr std::size_t kPerInputByte = 8;
+constexpr std::size_t kFixed = kTrackRoom + 2 * media::kDiskBytes + (1u << 20);
+constexpr std::size_t kPerInputByte = 4;
 
 }  // namespace
 

@@ -28,14 +28,15 @@ NibbleDisk read_nib(std::span<const std::uint8_t> file) {
   NibbleDisk disk;
   const std::size_t length = track_length(file.size());
   disk.kind = length == kNibTrack ? "NIB" : "NB2";
-  std::vector<std::vector<std::uint8_t>> tracks(kTracks);
-  for (std::size_t t = 0; t < kTracks; ++t) {
-    // The track twice over: a sector cut by the track's end is read whole.
-    const auto start = file.begin() + static_cast<std::ptrdiff_t>(t * length);
-    tracks[t].assign(start, start + static_cast<std::ptrdiff_t>(length));
-    tracks[t].insert(tracks[t].end(), start, start + static_cast<std::ptrdiff_t>(length));
-  }
-  assemble_disk(tracks, disk);
+  assemble_disk(
+      [&](std::size_t t) {
+        // The track twice over: a sector cut by the track's end is read whole.
+        const auto start = file.begin() + static_cast<std::ptrdiff_t>(t * length);
+        std::vector<std::uint8_t> nibbles(start, start + static_cast<std::ptrdiff_t>(length));
+        nibbles.insert(nibbles.end(), start, start + static_cast<std::ptrdiff_t>(length));
+        return nibbles;
+      },
+      disk);
   return disk;
 }
 

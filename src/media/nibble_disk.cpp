@@ -36,13 +36,13 @@ std::size_t logical_sector(std::size_t physical) {
   return static_cast<std::size_t>(at - kPhysicalOfLogical.begin());
 }
 
-void assemble_disk(const std::vector<std::vector<std::uint8_t>>& tracks, NibbleDisk& disk) {
+void assemble_disk(const TrackNibbles& nibbles_of, NibbleDisk& disk) {
   disk.sectors.assign(kDiskBytes, 0);
   std::size_t address_fields = 0;
   std::size_t other_track = 0;
   bool thirteen = false;
   for (std::size_t t = 0; t < kTracks; ++t) {
-    const TrackRead read = t < tracks.size() ? read_track(tracks[t], t) : TrackRead{};
+    const TrackRead read = read_track(nibbles_of(t), t);
     address_fields += read.address_fields;
     other_track += read.other_track;
     thirteen = thirteen || read.thirteen_sector;

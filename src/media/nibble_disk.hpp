@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -36,10 +37,13 @@ struct NibbleDisk {
 // The DOS 3.3 sector of a physical sector (the number an address field holds).
 std::size_t logical_sector(std::size_t physical);
 
-// Gathers the disk from its tracks' nibbles, `tracks[t]` track t's (empty:
-// the image holds no such track). Sets `problem` for a disk that is no
-// standard 16-sector one, else `sectors` and `damage`.
-void assemble_disk(const std::vector<std::vector<std::uint8_t>>& tracks, NibbleDisk& disk);
+// Gathers the disk from its tracks' nibbles, `nibbles_of(t)` giving track
+// t's (empty: the image holds no such track), asked for one track at a
+// time, so that no more than one track's nibbles are held at once. Sets
+// `problem` for a disk that is no standard 16-sector one, else `sectors`
+// and `damage`.
+using TrackNibbles = std::function<std::vector<std::uint8_t>(std::size_t track)>;
+void assemble_disk(const TrackNibbles& nibbles_of, NibbleDisk& disk);
 
 // Whether `file` is a NIB or WOZ file, by its content, and the disk it holds.
 bool is_nibble_image(std::span<const std::uint8_t> file);

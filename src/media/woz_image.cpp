@@ -172,9 +172,11 @@ NibbleDisk read_woz(std::span<const std::uint8_t> file) {
     return disk;
   }
   const auto flux = chunks.find("FLUX");
-  std::vector<std::vector<std::uint8_t>> tracks(kTracks);
+
+  // Every stream the 35 tracks use checked first; then each latched in
+  // turn, as the disk is gathered, one track's nibbles held at a time.
+  std::vector<Stream> streams(kTracks);
   std::vector<std::size_t> flux_only;
-  std::map<std::size_t, std::size_t> decoded;  // a stream read once, whichever tracks it serves
   for (std::size_t t = 0; t < kTracks; ++t) {
     const std::uint8_t index = tmap->second[4 * t];
     if (index == kNoTrack) {
@@ -183,19 +185,13 @@ NibbleDisk read_woz(std::span<const std::uint8_t> file) {
       }
       continue;
     }
-    if (const auto seen = decoded.find(index); seen != decoded.end()) {
-      tracks[t] = tracks[seen->second];
-      continue;
-    }
-    const Stream stream = version2 ? woz2_stream(file, trks->second, index) : woz1_stream(trks->second, index);
-    if (!stream.problem.empty()) {
-      disk.problem = stream.problem;
+    streams[t] = version2 ? woz2_stream(file, trks->second, index) : woz1_stream(trks->second, index);
+    if (!streams[t].problem.empty()) {
+      disk.problem = streams[t].problem;
       return disk;
     }
-    tracks[t] = latch_nibbles(stream.bits, stream.bit_count);
-    decoded.emplace(index, t);
   }
-  assemble_disk(tracks, disk);
+  assemble_disk([&](std::size_t t) { return latch_nibbles(streams[t].bits, streams[t].bit_count); }, disk);
   for (SectorDamage& damage : disk.damage) {
     for (std::size_t t : flux_only) {
       if (damage.track == t && !damage.text.empty()) {

@@ -4,9 +4,9 @@
 // disk). Told by the 8 bytes they start with; the CRC32 after them, when
 // not zero, must match every byte that follows. Every offset and length a
 // file gives is checked against its size before it is used, and the 35
-// tracks read are decoded once each whatever the TMAP points them at, so
-// time and memory stay within a bound of the file's size. FORMAT.md holds
-// the layout.
+// tracks read are decoded once each, one at a time, whatever the TMAP
+// points them at, so time and memory stay within a bound of the file's
+// size. FORMAT.md holds the layout.
 #pragma once
 
 #include <cstdint>
