@@ -209,6 +209,7 @@ TEST(NibbleDamage, AFileThatHoldsNoReadableDiskIsNamedAndNothingIsWritten) {
     Bytes file = encode_disk(disk, c.kind, c.edit);
     const std::string message = c.spoil(file);
     write_file(dir / "DISK.bin", file);
+    const std::map<std::string, Bytes> before = tree_of(dir.path());  // the image, the library, a bystander
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--list", "DISK.bin"}, {"--check", "DISK.bin"}, {"--extract", "DISK.bin", "OUT"}}) {
       SCOPED_TRACE(args[0]);
@@ -228,6 +229,7 @@ TEST(NibbleDamage, AFileThatHoldsNoReadableDiskIsNamedAndNothingIsWritten) {
     EXPECT_TRUE(read_file(dir / "DISK.bin") == file);
     EXPECT_TRUE(read_file(dir / "BYSTANDER") == (Bytes{1, 2, 3}));
     EXPECT_TRUE(read_file(dir / "D.dsk") == disk);
+    EXPECT_TRUE(tree_of(dir.path()) == before) << "every file as it was, and no other";
   }
 }
 
