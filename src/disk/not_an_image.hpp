@@ -3,7 +3,8 @@
 // reading commands a library, a picture or a folder is told so in one line
 // rather than given the walk's findings about a volume that is not there.
 // A file is an image when its bytes hold a volume (a ProDOS volume
-// directory in block 2, a DOS 3.3 disk), when it starts as a 2IMG file, or
+// directory in block 2, a DOS 3.3 disk), when it starts as a 2IMG file or
+// is a NIB or WOZ nibble image (media/nibble_disk.hpp), or
 // when its name is an image's (.po, .2mg, .hdv, .do, .dsk, any case): such
 // a file that holds no volume is a damaged image, and the reader says why.
 #pragma once

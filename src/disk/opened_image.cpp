@@ -4,7 +4,9 @@
 
 #include "disk/host_read.hpp"
 #include "disk/not_an_image.hpp"
+#include "disk/sector_damage.hpp"
 #include "disk/volume_blocks.hpp"
+#include "media/nibble_disk.hpp"
 
 namespace pelnor::disk {
 
@@ -28,13 +30,13 @@ OpenedImage open_image(const std::string& path, Console& console) {
   return opened;
 }
 
-OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem) {
-  OpenedImage opened;
-  opened.file = std::move(file);
+namespace {
+
+void open_volume(OpenedImage& opened, std::string_view name, std::string& problem) {
   VolumeBlocks volume = locate_volume(opened.file, name);
   if (!volume.problem.empty()) {
     problem = volume.problem;
-    return opened;
+    return;
   }
   opened.reordered = std::move(volume.reordered);
   if (volume.dos33) {
@@ -46,12 +48,33 @@ OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& pro
     std::vector<dos33::Problem>& problems = opened.dos_catalog.problems;
     if (!volume.partial.empty()) problems.insert(problems.begin(), {true, volume.partial});
     opened.readable = opened.dos_catalog.found;
-    return opened;
+    return;
   }
   opened.blocks = volume.order == SectorOrder::dos ? opened.reordered.data() : opened.file.data() + volume.offset;
   opened.catalog = read_catalog(opened.blocks, volume.count);
   if (!volume.partial.empty()) opened.catalog.problems.insert(opened.catalog.problems.begin(), {true, volume.partial});
   opened.readable = opened.catalog.found;
+}
+
+}  // namespace
+
+OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem) {
+  OpenedImage opened;
+  if (!media::is_nibble_image(file)) {
+    opened.file = std::move(file);
+    open_volume(opened, name, problem);
+    return opened;
+  }
+  media::NibbleDisk disk = media::read_nibble_image(file);
+  if (!disk.problem.empty()) {
+    problem = disk.problem;
+    return opened;
+  }
+  opened.media = std::move(disk.kind);
+  opened.meta = std::move(disk.meta);
+  opened.file = std::move(disk.sectors);
+  open_volume(opened, ".dsk", problem);  // decoded in DOS order
+  apply_sector_damage(opened, disk.damage);
   return opened;
 }
 

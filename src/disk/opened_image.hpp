@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "disk/bytes.hpp"
 #include "disk/prodos/catalog.hpp"
@@ -35,6 +37,11 @@ struct OpenedImage {
   bool dos33 = false;
   dos33::Catalog dos_catalog;
   std::span<const std::uint8_t> sectors;
+  // A disk read from a nibble image (media/nibble_disk.hpp): what the file
+  // is ("WOZ 2", "NIB"; empty for a sector image) and a WOZ file's META
+  // lines. `file` then holds the sectors decoded, in DOS order.
+  std::string media;
+  std::vector<std::pair<std::string, std::string>> meta;
 };
 
 // Reads the image at `path` in whichever order it keeps its blocks
@@ -45,7 +52,9 @@ struct OpenedImage {
 OpenedImage open_image(const std::string& path, Console& console);
 
 // The same for an image file's bytes already read, `name` giving the order
-// tried first; `problem` gets why no volume is read, if none is.
+// tried first; `problem` gets why no volume is read, if none is. A NIB or
+// WOZ file, told by its bytes, is decoded into its sectors first, and the
+// sectors it could not give are damage (sector_damage.hpp).
 OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem);
 
 // Says each problem (all of them, or only the damage) on stderr; gives how many.

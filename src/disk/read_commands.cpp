@@ -81,6 +81,15 @@ int list_dos33(const Options& options, const OpenedImage& image, Console& consol
   return report_problems(options.image, image, true, console) == 0 ? 0 : 1;
 }
 
+// A nibble image (NIB, WOZ) says what it is, and a WOZ file's META lines
+// follow, escaped as names are: the title, publisher and the like of the
+// original disk.
+void list_media(const OpenedImage& image, Console& console) {
+  if (image.media.empty()) return;
+  console.result(image.media + " image of a 5.25-inch disk, its sectors decoded from its nibbles");
+  for (const auto& [key, value] : image.meta) console.result("  " + printable_name(key) + ": " + printable_name(value));
+}
+
 }  // namespace
 
 int run_list(const Options& options, Console& console) {
@@ -89,6 +98,7 @@ int run_list(const Options& options, Console& console) {
     report_problems(options.image, image, true, console);
     return 1;
   }
+  list_media(image, console);
   if (image.dos33) return list_dos33(options, image, console);
   console.result(volume_line(image.catalog));
   char header[160];

@@ -261,6 +261,48 @@ test('a DOS 3.3 disk in ProDOS order, and damaged ones, read in pelnor-disk\'s w
   fs.rmSync(dir, { recursive: true });
 });
 
+// Nibble images, as MAME's floptool writes them from the disks pelnor-disk
+// makes (skipped without floptool): the module lists, checks and extracts
+// them as pelnor-disk does, and names a WOZ file cut short in its words.
+const floptool = ['/usr/bin/floptool', '/usr/local/bin/floptool'].find((p) => fs.existsSync(p));
+test('WOZ disks, and one cut short, read in pelnor-disk\'s words', { skip: !floptool && 'floptool not installed' }, () => {
+  const dir = s.scratch();
+  const c = libraries[0];
+  s.writeLibrary(dir, c.library, c.data, c.nam);
+  const env = { SOURCE_DATE_EPOCH: String(s.kEpoch) };
+  assert.equal(s.run('pelnor-disk', ['--dos33', '-o', 'DOS.dsk', c.data], dir, env).status, 0);
+  assert.equal(s.run('pelnor-disk', ['--size', '140k', '-o', 'PRO.dsk', c.data], dir, env).status, 0);
+  for (const disk of ['DOS', 'PRO']) {
+    const made = require('child_process').spawnSync(floptool,
+      ['flopconvert', 'a2_16sect_dos', 'woz', disk + '.dsk', disk + '.woz'], { cwd: dir });
+    assert.equal(made.status, 0, String(made.stderr));
+  }
+  const whole = fs.readFileSync(path.join(dir, 'DOS.woz'));
+  fs.writeFileSync(path.join(dir, 'CUT.woz'), whole.subarray(0, 100000));
+  for (const image of ['DOS.woz', 'PRO.woz', 'CUT.woz']) {
+    const bytes = fs.readFileSync(path.join(dir, image));
+    api.reset();
+    api.put(image, bytes);
+    for (const command of ['check', 'list']) {
+      const native = s.run('pelnor-disk', ['--' + command, image], dir);
+      const web = api[command](image);
+      assert.equal(web.status, native.status, image + ' ' + command);
+      assert.equal(web.out, native.out, image + ' ' + command);
+      assert.equal(web.err, native.err, image + ' ' + command);
+      assert.equal(native.status, image === 'CUT.woz' ? 1 : 0, native.err);
+    }
+    if (image === 'CUT.woz') continue;
+    const out = 'OUT-' + image;
+    assert.equal(s.run('pelnor-disk', ['--extract', image, out], dir).status, 0);
+    const webExtract = api.extract(image);
+    const tree = s.readTree(path.join(dir, out));
+    assert.ok(tree.size > 10);
+    assert.deepEqual(webExtract.items.map((i) => i.name).sort(), [...tree.keys()].sort());
+    for (const item of webExtract.items) assert.ok(s.sameBytes(item.bytes, tree.get(item.name)), item.name);
+  }
+  fs.rmSync(dir, { recursive: true });
+});
+
 // Pictures made into a library: the same files and words as pelnor-make,
 // for every fit and dither; and the graphic the page draws as the options
 // change is the one the library gets.

@@ -1,0 +1,205 @@
+#include "media/woz_image.hpp"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+
+namespace pelnor::media {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMagicTail{0xFF, 0x0A, 0x0D, 0x0A};
+constexpr std::size_t kChunkHead = 8;  // id, then a 32-bit size
+constexpr std::size_t kMapEntries = 160;  // quarter tracks in TMAP (and FLUX)
+constexpr std::uint8_t kNoTrack = 0xFF;
+constexpr std::size_t kWoz1Stream = 6646;
+constexpr std::size_t kWoz1BitCount = 6648;  // within a WOZ 1 track entry
+constexpr std::size_t kWoz2Entry = 8;         // start block, block count, bit count
+constexpr std::size_t kBlock = 512;
+constexpr std::size_t kInfoDiskType = 1;
+constexpr std::uint8_t kDisk525 = 1;
+constexpr std::uint8_t kDisk35 = 2;
+
+constexpr std::array<std::uint32_t, 256> make_crc_table() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = make_crc_table();
+
+std::uint32_t get32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+using Chunks = std::map<std::string, std::span<const std::uint8_t>>;
+
+// The file's chunks by id (the first of an id wins); a chunk that claims
+// more than the file holds is a problem.
+std::string read_chunks(std::span<const std::uint8_t> file, Chunks& chunks) {
+  std::size_t at = kWozHeader;
+  while (at + kChunkHead <= file.size()) {
+    const std::string id(reinterpret_cast<const char*>(file.data() + at), 4);
+    const std::uint32_t size = get32(file.data() + at + 4);
+    at += kChunkHead;
+    if (size > file.size() - at) {
+      std::string shown;
+      for (char c : id) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+      return "a WOZ file cut short: its " + shown + " chunk claims " + std::to_string(size) + " bytes where " +
+             std::to_string(file.size() - at) + " remain";
+    }
+    chunks.emplace(id, file.subspan(at, size));
+    at += size;
+  }
+  return {};
+}
+
+void read_meta(std::span<const std::uint8_t> meta, NibbleDisk& disk) {
+  const std::string_view text(reinterpret_cast<const char*>(meta.data()), meta.size());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    const std::size_t tab = line.find('\t');
+    if (tab != std::string_view::npos && tab > 0) {
+      disk.meta.emplace_back(std::string(line.substr(0, tab)), std::string(line.substr(tab + 1)));
+    }
+    start = end + 1;
+  }
+}
+
+// Track entry `index`'s stream and bit count, or why it cannot be read.
+struct Stream {
+  std::span<const std::uint8_t> bits;
+  std::uint32_t bit_count = 0;
+  std::string problem;
+};
+
+Stream woz1_stream(std::span<const std::uint8_t> trks, std::size_t index) {
+  Stream stream;
+  const std::size_t held = trks.size() / kWoz1Track;
+  if (index >= held) {
+    stream.problem = "a WOZ file whose TMAP points at track entry " + std::to_string(index) + ", past the " +
+                     std::to_string(held) + " its TRKS chunk holds";
+    return stream;
+  }
+  const std::uint8_t* entry = trks.data() + index * kWoz1Track;
+  stream.bits = std::span(entry, kWoz1Stream);
+  stream.bit_count = get16(entry + kWoz1BitCount);
+  if (stream.bit_count > kWoz1Stream * 8) {
+    stream.problem = "a WOZ file whose track entry " + std::to_string(index) + " claims " +
+                     std::to_string(stream.bit_count) + " bits in its " + std::to_string(kWoz1Stream) + " bytes";
+  }
+  return stream;
+}
+
+Stream woz2_stream(std::span<const std::uint8_t> file, std::span<const std::uint8_t> trks, std::size_t index) {
+  Stream stream;
+  const std::uint8_t* entry = trks.data() + index * kWoz2Entry;
+  const std::size_t start = std::size_t{get16(entry)} * kBlock;
+  const std::size_t length = std::size_t{get16(entry + 2)} * kBlock;
+  stream.bit_count = get32(entry + 4);
+  const std::string name = "a WOZ file whose track entry " + std::to_string(index);
+  if (length == 0 || stream.bit_count == 0) {
+    stream.problem = name + " holds no bits, where the TMAP points";
+  } else if (start > file.size() || length > file.size() - start) {
+    stream.problem = name + " lies past its end (bytes " + std::to_string(start) + " to " +
+                     std::to_string(start + length) + " of " + std::to_string(file.size()) + ")";
+  } else if (stream.bit_count > length * 8 || stream.bit_count > kMostTrackBits) {
+    stream.problem = name + " claims " + std::to_string(stream.bit_count) + " bits in " + std::to_string(length) +
+                     " bytes (a 5.25-inch track holds about 51,000)";
+  } else {
+    stream.bits = file.subspan(start, length);
+  }
+  return stream;
+}
+
+}  // namespace
+
+std::uint32_t woz_crc32(std::span<const std::uint8_t> bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+bool is_woz_file(std::span<const std::uint8_t> file) {
+  return file.size() >= 8 && (std::memcmp(file.data(), "WOZ1", 4) == 0 || std::memcmp(file.data(), "WOZ2", 4) == 0) &&
+         std::memcmp(file.data() + 4, kMagicTail.data(), kMagicTail.size()) == 0;
+}
+
+NibbleDisk read_woz(std::span<const std::uint8_t> file) {
+  NibbleDisk disk;
+  const bool version2 = file[3] == '2';
+  disk.kind = version2 ? "WOZ 2" : "WOZ 1";
+  if (file.size() < kWozHeader) {
+    disk.problem = "a WOZ file cut short: it ends inside its 12-byte header";
+    return disk;
+  }
+  const std::uint32_t crc = get32(file.data() + 8);
+  if (crc != 0 && crc != woz_crc32(file.subspan(kWozHeader))) {
+    disk.problem = "a damaged or truncated WOZ file: the CRC32 in its header does not match its bytes";
+    return disk;
+  }
+  Chunks chunks;
+  if (std::string problem = read_chunks(file, chunks); !problem.empty()) {
+    disk.problem = problem;
+    return disk;
+  }
+  const auto info = chunks.find("INFO");
+  const auto tmap = chunks.find("TMAP");
+  const auto trks = chunks.find("TRKS");
+  if (info == chunks.end() || tmap == chunks.end() || trks == chunks.end() || info->second.size() <= kInfoDiskType ||
+      tmap->second.size() < kMapEntries || (version2 && trks->second.size() < kMapEntries * kWoz2Entry)) {
+    disk.problem = "a damaged WOZ file: it lacks a whole INFO, TMAP or TRKS chunk";
+    return disk;
+  }
+  if (const auto meta = chunks.find("META"); meta != chunks.end()) read_meta(meta->second, disk);
+  const std::uint8_t type = info->second[kInfoDiskType];
+  if (type == kDisk35) {
+    disk.problem = "a 3.5-inch WOZ disk, which is not read (only 5.25-inch disks are)";
+    return disk;
+  }
+  if (type != kDisk525) {
+    disk.problem = "a WOZ file of disk type " + std::to_string(type) + ", which is neither 5.25- nor 3.5-inch";
+    return disk;
+  }
+  const auto flux = chunks.find("FLUX");
+
+  // Every stream the 35 tracks use checked first; then each latched in
+  // turn, as the disk is gathered, one track's nibbles held at a time.
+  std::vector<Stream> streams(kTracks);
+  std::vector<std::size_t> flux_only;
+  for (std::size_t t = 0; t < kTracks; ++t) {
+    const std::uint8_t index = tmap->second[4 * t];
+    if (index == kNoTrack) {
+      if (flux != chunks.end() && flux->second.size() >= kMapEntries && flux->second[4 * t] != kNoTrack) {
+        flux_only.push_back(t);
+      }
+      continue;
+    }
+    streams[t] = version2 ? woz2_stream(file, trks->second, index) : woz1_stream(trks->second, index);
+    if (!streams[t].problem.empty()) {
+      disk.problem = streams[t].problem;
+      return disk;
+    }
+  }
+  assemble_disk([&](std::size_t t) { return latch_nibbles(streams[t].bits, streams[t].bit_count); }, disk);
+  for (SectorDamage& damage : disk.damage) {
+    for (std::size_t t : flux_only) {
+      if (damage.track == t && !damage.text.empty()) {
+        damage.text += " (the track is held only as flux timings, which are not read)";
+      }
+    }
+  }
+  return disk;
+}
+
+}  // namespace pelnor::media

@@ -1,0 +1,260 @@
+// Damaged nibble images. A sector whose data checksum is wrong, or that is
+// not on its track, is named by track and sector; the files that keep data
+// in it are left out and the rest are read. A file that is no readable
+// WOZ (cut short, a TMAP or track entry pointing past what it holds), a
+// 13-sector disk and one with other address marks are named as such, and
+// nothing is read or written.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "disk/dos33/catalog.hpp"
+#include "disk/opened_image.hpp"
+#include "disk/sector_order.hpp"
+#include "disk_support.hpp"
+#include "nibble_encoder.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+constexpr std::array<std::uint8_t, 16> kPhysicalOfLogical{0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
+
+struct Place {
+  std::size_t track = 0;
+  std::size_t sector = 0;  // DOS order
+  std::string file;        // as --check names it
+};
+
+// A disk pelnor-disk wrote (in DOS order), and where the third file's
+// first data sector lies. (A lost index block or T/S list is named the
+// same way; the walk then also says what it made of the zeros read there.)
+Bytes made_disk(const TempDir& dir, bool dos33, Place& place) {
+  write_named_library(dir / "LIB", 8, 3);
+  std::vector<std::string> args = dos33 ? std::vector<std::string>{"--dos33"} : std::vector<std::string>{"--size", "140k"};
+  args.insert(args.end(), {"-q", "-o", "D.dsk", "LIB"});
+  EXPECT_EQ(run_disk(dir.path(), args).status, 0);
+  Bytes disk = read_file(dir / "D.dsk");
+  std::string problem;
+  const disk::OpenedImage image = disk::open_image_bytes(disk, "D.dsk", problem);
+  if (dos33) {
+    const disk::dos33::Entry& entry = image.dos_catalog.entries.at(2);
+    place = {entry.data.at(0).track, entry.data.at(0).sector, entry.name};
+  } else {
+    std::size_t files = 0;
+    for (const disk::CatalogEntry& entry : image.catalog.entries) {
+      if (entry.is_directory() || ++files != 3) continue;
+      std::size_t block = 0;  // its first data block (its index block read well, the walk finds nothing amiss)
+      disk::file_pieces(entry, image.blocks, [&](const std::uint8_t* data, std::size_t) {
+        block = static_cast<std::size_t>(data - image.blocks) / kBlock;
+        return false;
+      });
+      const disk::BlockSectors where = disk::block_sectors(block);
+      place = {where.track, where.sectors[0], entry.path};
+    }
+  }
+  return disk;
+}
+
+struct DamageCase {
+  const char* what;
+  bool dos33;
+  NibbleKind kind;
+  bool bad_checksum;  // else the sector's address field is spoilt: it is missing
+};
+
+TEST(NibbleDamage, ALostSectorIsNamedAndOnlyTheFilesInItAreLeftOut) {
+  const DamageCase cases[] = {
+      {"a DOS 3.3 disk as WOZ 2, a bad data checksum", true, NibbleKind::woz2, true},
+      {"a ProDOS disk as NIB, a missing sector", false, NibbleKind::nib, false},
+      {"a DOS 3.3 disk as WOZ 1, a missing sector", true, NibbleKind::woz1, false},
+      {"a ProDOS disk as NB2, a bad data checksum", false, NibbleKind::nb2, true},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Place place;
+    const Bytes disk = made_disk(dir, c.dos33, place);
+    ASSERT_EQ(run_disk(dir.path(), {"-q", "--extract", "D.dsk", "WHOLE"}).status, 0);
+    const std::size_t physical = kPhysicalOfLogical[place.sector];
+    const Bytes image = encode_disk(disk, c.kind, [&](std::size_t track, SectorNibbles& sector) {
+      if (track != place.track || sector.physical != physical) return;
+      if (c.bad_checksum) sector.data[40] = sector.data[40] == 0x96 ? 0x97 : 0x96;
+      else sector.address[2] = 0xFF;
+    });
+    write_file(dir / "DISK", image);
+    write_file(dir / "BYSTANDER", {1, 2, 3});
+    const std::string where = "track " + std::to_string(place.track) + " sector " + std::to_string(place.sector);
+    const std::string lost = "pelnor-disk: DISK: " + where + " (physical sector " + std::to_string(physical) + "): " +
+                             (c.bad_checksum ? "its data field's checksum is wrong" : "not found on the track");
+    const std::string left_out = "pelnor-disk: DISK: " + place.file + ": left out, it keeps data in " + where +
+                                 ", which the disk image could not give";
+
+    const ProgramRun check = run_disk(dir.path(), {"--check", "DISK"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.err, lost + "\n" + left_out + "\n");
+    const ProgramRun list = run_disk(dir.path(), {"--list", "DISK"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_EQ(list.err, lost + "\n" + left_out + "\n");
+
+    const ProgramRun extract = run_disk(dir.path(), {"-q", "--extract", "DISK", "OUT"});
+    EXPECT_EQ(extract.status, 1);
+    std::map<std::string, Bytes> expected = tree_of(dir / "WHOLE");
+    std::size_t removed = 0;
+    for (auto it = expected.begin(); it != expected.end();) {
+      const bool damaged = it->first.size() >= place.file.size() - (c.dos33 ? 0 : 1) &&
+                           it->first.ends_with(c.dos33 ? place.file : place.file.substr(place.file.rfind('/') + 1));
+      if (damaged) ++removed;
+      it = damaged ? expected.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(removed, 1u);
+    EXPECT_TRUE(tree_of(dir / "OUT") == expected) << extract.err;
+    EXPECT_TRUE(read_file(dir / "DISK") == image);
+    EXPECT_TRUE(read_file(dir / "BYSTANDER") == (Bytes{1, 2, 3}));
+  }
+}
+
+std::uint32_t get32(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16)) | (std::uint32_t{b[at + 3]} << 24);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+// Where a chunk's body starts in a WOZ file the tests' writer made.
+std::size_t chunk_at(const Bytes& woz, const char* id) {
+  std::size_t at = 12;
+  while (std::memcmp(woz.data() + at, id, 4) != 0) at += 8 + get32(woz, at + 4);
+  return at + 8;
+}
+
+struct Unreadable {
+  const char* what;
+  NibbleKind kind;
+  SectorEdit edit;                                          // while encoding
+  std::function<std::string(Bytes& file)> spoil;            // after: gives the message
+};
+
+TEST(NibbleDamage, AFileThatHoldsNoReadableDiskIsNamedAndNothingIsWritten) {
+  const auto trks_claims = [](Bytes& woz) {
+    const std::size_t body = chunk_at(woz, "TRKS");
+    woz.resize(body + 20000);
+    set_woz_crc(woz, true);
+    return "a WOZ file cut short: its TRKS chunk claims " + std::to_string(get32(woz, body - 4)) +
+           " bytes where 20000 remain";
+  };
+  const Unreadable cases[] = {
+      {"a WOZ 2 file cut short, its CRC32 kept", NibbleKind::woz2, {},
+       [](Bytes& woz) {
+         woz.resize(woz.size() / 2);
+         return std::string("a damaged or truncated WOZ file: the CRC32 in its header does not match its bytes");
+       }},
+      {"a WOZ 2 file cut short, no CRC32", NibbleKind::woz2, {}, trks_claims},
+      {"a WOZ 1 file cut short, no CRC32", NibbleKind::woz1, {}, trks_claims},
+      {"a WOZ 1 TMAP pointing past TRKS", NibbleKind::woz1, {},
+       [](Bytes& woz) {
+         woz[chunk_at(woz, "TMAP") + 4 * 5] = 200;
+         set_woz_crc(woz);
+         return std::string("a WOZ file whose TMAP points at track entry 200, past the 35 its TRKS chunk holds");
+       }},
+      {"a WOZ 2 track entry past the file's end", NibbleKind::woz2, {},
+       [](Bytes& woz) {
+         const std::size_t entry = chunk_at(woz, "TRKS") + 5 * 8;
+         woz[entry] = 0x60;
+         woz[entry + 1] = 0xEA;  // block 60,000
+         set_woz_crc(woz);
+         const std::size_t length = std::size_t{woz[entry + 2]} * 512;
+         return "a WOZ file whose track entry 5 lies past its end (bytes 30720000 to " + std::to_string(30720000 + length) +
+                " of " + std::to_string(woz.size()) + ")";
+       }},
+      {"a WOZ 2 TMAP pointing at an empty entry", NibbleKind::woz2, {},
+       [](Bytes& woz) {
+         woz[chunk_at(woz, "TMAP") + 4 * 9] = 100;
+         set_woz_crc(woz, true);
+         return std::string("a WOZ file whose track entry 100 holds no bits, where the TMAP points");
+       }},
+      {"a WOZ 2 track entry of more bits than its blocks", NibbleKind::woz2, {},
+       [](Bytes& woz) {
+         const std::size_t entry = chunk_at(woz, "TRKS") + 5 * 8;
+         put32(woz, entry + 4, 0xFFFFFFFFu);
+         set_woz_crc(woz);
+         return "a WOZ file whose track entry 5 claims 4294967295 bits in " + std::to_string(woz[entry + 2] * 512) +
+                " bytes (a 5.25-inch track holds about 51,000)";
+       }},
+      {"a 3.5-inch WOZ", NibbleKind::woz2, {},
+       [](Bytes& woz) {
+         woz[chunk_at(woz, "INFO") + 1] = 2;
+         set_woz_crc(woz);
+         return std::string("a 3.5-inch WOZ disk, which is not read (only 5.25-inch disks are)");
+       }},
+      {"a 13-sector disk as NIB", NibbleKind::nib, [](std::size_t, SectorNibbles& s) { s.address[2] = 0xB5; },
+       [](Bytes&) { return std::string("a 13-sector disk (DOS 3.2's D5 AA B5 address fields), which is not read"); }},
+      {"other address marks, as WOZ 2", NibbleKind::woz2, [](std::size_t, SectorNibbles& s) { s.address[1] = 0xAB; },
+       [](Bytes&) {
+         return std::string("copy-protected or non-standard: no track holds the standard 16-sector address fields "
+                            "(D5 AA 96)");
+       }},
+      {"address fields all of another track, as NB2", NibbleKind::nb2,
+       [](std::size_t, SectorNibbles& s) { s.address[5] = s.address[6] = 0xFF; },
+       [](Bytes&) {
+         return std::string("copy-protected or non-standard: no track holds the standard 16-sector address fields "
+                            "(D5 AA 96)");
+       }},
+  };
+  TempDir dir;
+  Place place;
+  const Bytes disk = made_disk(dir, true, place);
+  write_file(dir / "BYSTANDER", {1, 2, 3});
+  for (const Unreadable& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = encode_disk(disk, c.kind, c.edit);
+    const std::string message = c.spoil(file);
+    write_file(dir / "DISK.bin", file);
+    const std::map<std::string, Bytes> before = tree_of(dir.path());  // the image, the library, a bystander
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--list", "DISK.bin"}, {"--check", "DISK.bin"}, {"--extract", "DISK.bin", "OUT"}}) {
+      SCOPED_TRACE(args[0]);
+      const ProgramRun run = run_disk(dir.path(), args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "pelnor-disk: DISK.bin: " + message + "\n");
+      EXPECT_FALSE(std::filesystem::exists(dir / "OUT"));
+    }
+#ifdef PELNOR_MAKE_EXE
+    const ProgramRun make = run_program(PELNOR_MAKE_EXE, dir.path(), {"-o", "MADE", "DISK.bin"});
+    EXPECT_EQ(make.status, 1);
+    EXPECT_EQ(make.err, "pelnor-make: DISK.bin: a damaged disk image: it holds no ProDOS volume or DOS 3.3 disk (" +
+                            message + ")\npelnor-make: nothing written: 1 SOURCE of 1 could not be used\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "MADE.DAT"));
+#endif
+    EXPECT_TRUE(read_file(dir / "DISK.bin") == file);
+    EXPECT_TRUE(read_file(dir / "BYSTANDER") == (Bytes{1, 2, 3}));
+    EXPECT_TRUE(read_file(dir / "D.dsk") == disk);
+    EXPECT_TRUE(tree_of(dir.path()) == before) << "every file as it was, and no other";
+  }
+}
+
+// Every quarter track pointed at track 0's stream: each of the 35 tracks is
+// decoded once, the 34 others named in a line each, and the catalog they
+// lack said to be missing, in time and memory of one track's decoding each.
+TEST(NibbleDamage, ATmapPointingEverywhereGivesOneLineATrack) {
+  TempDir dir;
+  Place place;
+  const Bytes disk = made_disk(dir, true, place);
+  Bytes woz = encode_disk(disk, NibbleKind::woz2);
+  std::fill_n(woz.begin() + static_cast<std::ptrdiff_t>(chunk_at(woz, "TMAP")), 160, 0);
+  set_woz_crc(woz);
+  write_file(dir / "DISK.woz", woz);
+  const ProgramRun run = run_disk(dir.path(), {"--check", "DISK.woz"});
+  EXPECT_EQ(run.status, 1);
+  std::string expected;
+  for (int t = 1; t < 35; ++t) {
+    expected += "pelnor-disk: DISK.woz: track " + std::to_string(t) +
+                ": no sector found: its address fields name another track (copy-protected or non-standard)\n";
+  }
+  // Track 17 lost, no VTOC is found, and the reader's last try, ProDOS, finds nothing.
+  EXPECT_EQ(run.err, expected + "pelnor-disk: DISK.woz: block 2 holds no volume directory header: not a ProDOS volume\n");
+  EXPECT_TRUE(read_file(dir / "DISK.woz") == woz);
+}
+
+}  // namespace
+}  // namespace pelnor::testing
