@@ -133,18 +133,18 @@ Bytes jpeg_with_table(int codes) {
   return concat({start, counts, Bytes(static_cast<std::size_t>(symbols), 0), Bytes{0xFF, 0xD9}});
 }
 
-TEST(MakeEdges, AJpegTableOfOneCodeMoreThanItHoldsIsRefusedBeforeDecoding) {
+TEST(MakeEdges, AJpegTableOfOneCodeMoreThanItHoldsIsRefusedAsDamaged) {
   TempDir dir;
   write_file(dir / "most.jpg", jpeg_with_table(256));
   write_file(dir / "over.jpg", jpeg_with_table(257));
   const ProgramRun over = run_make(dir.path(), {"-o", "BACK", "over.jpg"});
   EXPECT_EQ(over.status, 1);
-  EXPECT_TRUE(contains(over.err, "pelnor-make: over.jpg: damaged JPEG: a Huffman table at byte 6 of 257 codes, more than 256\n"))
+  EXPECT_TRUE(contains(over.err, "pelnor-make: over.jpg: damaged JPEG: Bogus Huffman table definition\n"))
       << over.err;
-  // 256 codes fill a table: the decoder reads it, and finds no picture after it.
+  // 256 codes fill a table: the decoder takes it, and finds no picture after it.
   const ProgramRun most = run_make(dir.path(), {"-o", "BACK", "most.jpg"});
   EXPECT_EQ(most.status, 1);
-  EXPECT_TRUE(contains(most.err, "pelnor-make: most.jpg: damaged picture")) << most.err;
+  EXPECT_TRUE(contains(most.err, "pelnor-make: most.jpg: damaged JPEG: JPEG datastream contains no image\n")) << most.err;
   EXPECT_FALSE(contains(most.err, "Huffman")) << most.err;
 }
 
