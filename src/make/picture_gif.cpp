@@ -115,14 +115,6 @@ std::string draw_frame(GifFileType* gif, int transparent, PixelSink& sink) {
 
 }  // namespace
 
-HeaderSize gif_header(const std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t kScreenEnd = 10;  // "GIF87a" or "GIF89a", then width and height
-  if (size < kScreenEnd || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) return {};
-  const unsigned width = data[6] | (data[7] << 8), height = data[8] | (data[9] << 8);
-  if (width == 0 || height == 0) return {};
-  return {true, width, height};
-}
-
 std::string decode_gif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   Reader reader{data, size, 0};
   int error = 0;

@@ -50,10 +50,6 @@ struct Png {
   ~Png() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
 };
 
-std::uint32_t big_endian(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
 // A palette picture's colours, with their alpha when tRNS gives any.
 struct Palette {
   bool used = false;
@@ -95,14 +91,6 @@ std::string look_up(const Palette& palette, const png_byte* indexes, png_uint_32
 }
 
 }  // namespace
-
-HeaderSize png_header(const std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t kIhdrEnd = 8 + 8 + 13;  // signature, length and type, the IHDR fields
-  if (size < kIhdrEnd || std::memcmp(data + 12, "IHDR", 4) != 0 || big_endian(data + 8) != 13) return {};
-  const std::uint32_t width = big_endian(data + 16), height = big_endian(data + 20);
-  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return {};
-  return {true, width, height};
-}
 
 std::string decode_png(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   Reader reader{data, size, 0, {}};

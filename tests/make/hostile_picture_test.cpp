@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include <jpeglib.h>
 
 #include "make_support.hpp"
 
@@ -137,6 +141,58 @@ Bytes gif_2x2(bool cut) {
   }
   gif.insert(gif.end(), {3, 0x04, 0x00, 0x05, 0, ';'});
   return gif;
+}
+
+// A progressive grey JPEG of `scans` scans, made by libjpeg from a script
+// of legal scans: DC first, then each AC coefficient alone, first at
+// half precision and then refined, as many as asked for.
+Bytes progressive_jpeg(int width, int height, int scans) {
+  std::vector<jpeg_scan_info> script;
+  script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+  for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k) script.push_back({1, {0, 0, 0, 0}, k, k, 0, 1});
+  for (int k = 1; k <= 63 && static_cast<int>(script.size()) < scans; ++k) script.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  info.scan_info = script.data();
+  info.num_scans = static_cast<int>(script.size());
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) row[static_cast<std::size_t>(x)] = static_cast<JSAMPLE>((x * 7 + y * 13) & 0xFF);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+
+TEST(MakeHostilePictures, AJpegOfMoreThan100ScansEndsAtOnce) {
+  TempDir dir;
+  write_file(dir / "ten.jpg", progressive_jpeg(64, 64, 10));
+  write_file(dir / "many.jpg", progressive_jpeg(2048, 2048, 127));
+  const ProgramRun fine = run_make(dir.path(), {"-o", "FINE", "ten.jpg"});
+  EXPECT_EQ(fine.status, 0) << fine.err;
+  const auto before = snapshot_tree(dir.path());
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramRun run = run_make(dir.path(), {"-o", "OUT", "many.jpg"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "pelnor-make: many.jpg: damaged JPEG: more than 100 scans\n")) << run.err;
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_TRUE(snapshot_tree(dir.path()) == before);
 }
 
 struct Refused {
