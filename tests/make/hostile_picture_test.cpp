@@ -10,7 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
+#ifdef PELNOR_HAVE_LIBJPEG
 #include <jpeglib.h>
+#endif
 
 #include "make_support.hpp"
 
@@ -126,6 +128,31 @@ Bytes palette_png(int width, int height, int colours, const Bytes& raw) {
   return png;
 }
 
+// A 16-bit grey PNG of varied levels, interlaced (Adam7) or not.
+Bytes grey16_png(int width, int height, bool interlaced) {
+  const auto level = [](int x, int y) { return static_cast<unsigned>((x * 1771 + y * 911) & 0xFFFF); };
+  Bytes raw;
+  const auto add_row = [&](int y, int x0, int step) {
+    raw.push_back(0);
+    for (int x = x0; x < width; x += step) raw.insert(raw.end(), {static_cast<std::uint8_t>(level(x, y) >> 8), static_cast<std::uint8_t>(level(x, y))});
+  };
+  if (interlaced) {
+    constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : kPass) {
+      if (p[0] >= width || p[1] >= height) continue;
+      for (int y = p[1]; y < height; y += p[3]) add_row(y, p[0], p[2]);
+    }
+  } else {
+    for (int y = 0; y < height; ++y) add_row(y, 0, 1);
+  }
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  chunk(png, "IHDR", {0, 0, 0, static_cast<std::uint8_t>(width), 0, 0, 0, static_cast<std::uint8_t>(height), 16, 0, 0, 0,
+                      static_cast<std::uint8_t>(interlaced ? 1 : 0)});
+  chunk(png, "IDAT", zlib_stored(raw));
+  chunk(png, "IEND", {});
+  return png;
+}
+
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // A 2 x 2 GIF of two colours whose LZW data (code size 2) is cut after
@@ -143,6 +170,7 @@ Bytes gif_2x2(bool cut) {
   return gif;
 }
 
+#ifdef PELNOR_HAVE_LIBJPEG
 // A progressive grey JPEG of `scans` scans, made by libjpeg from a script
 // of legal scans: DC first, then each AC coefficient alone, first at
 // half precision and then refined, as many as asked for.
@@ -194,6 +222,7 @@ TEST(MakeHostilePictures, AJpegOfMoreThan100ScansEndsAtOnce) {
   EXPECT_LT(seconds, 5.0);
   EXPECT_TRUE(snapshot_tree(dir.path()) == before);
 }
+#endif
 
 struct Refused {
   const char* what;
@@ -273,6 +302,19 @@ TEST(MakeHostilePictures, TopDownAndRunLengthBmpsAreReadAsThePicturesTheyAre) {
   EXPECT_TRUE(contains(run.out, "runs.bmp: BMP picture, 88 x 52, taken pixel for pixel, 1 graphic\n")) << run.out;
   const Bytes top = ink_rectangle(0, 0, 88, 26);
   EXPECT_EQ(read_file(dir / "ALL.DAT"), concat({top, top, top, top}));
+}
+
+TEST(MakeHostilePictures, AnInterlacedPngMakesTheGraphicItsPlainFormMakes) {
+  // Its seven passes are handed over as they come, each pixel at its place.
+  TempDir dir;
+  write_file(dir / "plain.png", grey16_png(37, 23, false));
+  write_file(dir / "passes.png", grey16_png(37, 23, true));
+  ASSERT_EQ(run_make(dir.path(), {"-o", "PLAIN", "plain.png"}).status, 0);
+  const ProgramRun run = run_make(dir.path(), {"-o", "PASSES", "passes.png"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "passes.png: PNG picture, 37 x 23, fit print: 88 x 36 at (0, 8), 1 graphic\n")) << run.out;
+  EXPECT_EQ(read_file(dir / "PASSES.DAT"), read_file(dir / "PLAIN.DAT"));
+  EXPECT_GT(ink_count(read_file(dir / "PLAIN.DAT")), 0);
 }
 
 }  // namespace
