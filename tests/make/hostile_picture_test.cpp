@@ -304,6 +304,23 @@ TEST(MakeHostilePictures, TopDownAndRunLengthBmpsAreReadAsThePicturesTheyAre) {
   EXPECT_EQ(read_file(dir / "ALL.DAT"), concat({top, top, top, top}));
 }
 
+TEST(MakeHostilePictures, APictureIsToldByItsSignatureBeforeAnyDiskImage) {
+  // A ProDOS image whose first bytes are made "BM" is a damaged BMP, not the
+  // volume its blocks still hold: a picture is told by its own signature first.
+  TempDir dir;
+  write_file(dir / "ART.DAT", concat({ink_rectangle(0, 0, 10, 10)}));
+  ASSERT_EQ(run_program(PELNOR_DISK_EXE, dir.path(), {"-o", "ART.po", "ART"}).status, 0);
+  Bytes image = read_file(dir / "ART.po");
+  image[0] = 'B', image[1] = 'M';
+  write_file(dir / "ART.bmp", image);
+  const auto before = snapshot_tree(dir.path());
+  const ProgramRun run = run_make(dir.path(), {"-o", "OUT", "ART.bmp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "pelnor-make: ART.bmp: damaged BMP: its header cannot be read\n")) << run.err;
+  EXPECT_FALSE(contains(run.err, "volume")) << run.err;
+  EXPECT_TRUE(snapshot_tree(dir.path()) == before);
+}
+
 TEST(MakeHostilePictures, AnInterlacedPngMakesTheGraphicItsPlainFormMakes) {
   // Its seven passes are handed over as they come, each pixel at its place.
   TempDir dir;
