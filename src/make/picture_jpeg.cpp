@@ -21,6 +21,9 @@ namespace {
 constexpr int kMostScans = 100;                         // a progressive photo has about ten
 constexpr long kMostMemory = 256L * 1024 * 1024;        // a progressive 85-megapixel photo
 constexpr unsigned kFinestNeeded[2] = {88 * 16, 52 * 16};  // decoded pixels across, down
+constexpr const char* kTooManyScans = "more than 100 scans";
+constexpr const char* kTooMuchMemory = "a progressive JPEG needs more than 256 MiB to decode";
+static_assert(kMostScans == 100 && kMostMemory == 256L << 20, "the messages name the limits");
 
 struct Decoder {
   jpeg_decompress_struct info{};
@@ -33,37 +36,35 @@ struct Decoder {
 
 Decoder& decoder_of(j_common_ptr info) { return *static_cast<Decoder*>(info->client_data); }
 
-void fail(j_common_ptr info, const std::string& problem) {
+// No C++ object may be alive in these frames: the jump skips their
+// destructors. The reason is copied into the decoder, then the jump made.
+[[noreturn]] void fail(j_common_ptr info, const char* problem) {
   Decoder& decoder = decoder_of(info);
-  if (decoder.problem.empty()) decoder.problem = problem;
+  if (decoder.problem.empty()) decoder.problem.assign(problem);
   std::longjmp(decoder.jump, 1);
 }
 
-std::string message_of(j_common_ptr info) {
+[[noreturn]] void fail_with_message(j_common_ptr info) {
   char text[JMSG_LENGTH_MAX] = {};
   (*info->err->format_message)(info, text);
-  return text;
+  fail(info, text);
 }
 
 void on_error(j_common_ptr info) {
   // Running out of the memory limit shows as a want of backing store.
-  if (info->err->msg_code == JERR_NO_BACKING_STORE) {
-    fail(info, "a progressive JPEG needs more than " + std::to_string(kMostMemory >> 20) + " MiB to decode");
-  }
-  fail(info, message_of(info));
+  if (info->err->msg_code == JERR_NO_BACKING_STORE) fail(info, kTooMuchMemory);
+  fail_with_message(info);
 }
 
 // A warning (corrupt data, data ending early) is damage; trace messages
 // (level 1 and above) are nothing.
 void on_message(j_common_ptr info, int level) {
-  if (level < 0) fail(info, message_of(info));
+  if (level < 0) fail_with_message(info);
 }
 
 void on_progress(j_common_ptr info) {
   const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-  if (decompress->input_scan_number > kMostScans) {
-    fail(info, "more than " + std::to_string(kMostScans) + " scans");
-  }
+  if (decompress->input_scan_number > kMostScans) fail(info, kTooManyScans);
 }
 
 void start(Decoder& d, const std::uint8_t* data, std::size_t size) {
