@@ -109,8 +109,13 @@ TEST(MakePictureReader, ADamagedHeaderIsRefusedWithTheDecodersReason) {
     Bytes bytes;
     const char* problem;
   } cases[] = {
+#ifdef _WIN32  // Windows' decoder gives its own reason
+      {"a DHT of 320 codes", dht, "damaged JPEG: Windows' decoder fails to read its header"},
+      {"a fill byte before SOI", fill, "damaged JPEG: Windows' decoder fails to read its header"},
+#else
       {"a DHT of 320 codes", dht, "damaged JPEG: Bogus Huffman table definition"},
       {"a fill byte before SOI", fill, "damaged JPEG: Not a JPEG file: starts with 0xff 0xff"},
+#endif
       {"counts past the segment", past_end, "damaged JPEG: "},
       {"a ten-digit width", text_bytes("P5\n1234567890 1\n255\n"), "damaged PNM: a number of its header has more than 9 digits"},
       {"no known beginning", text_bytes("hello"), "not a picture"},
