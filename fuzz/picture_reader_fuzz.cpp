@@ -17,7 +17,7 @@ using pelnor::make::PictureSettings;
 
 // Smaller than the program's, so that each input runs in milliseconds; the
 // checks on the header are the same code at any limit.
-constexpr pelnor::make::PictureLimits kLimits{512, 1u << 16};
+constexpr pelnor::make::PictureLimits kLimits{512, 1u << 16, 64, 512u * 512u};
 
 bool ink_at(const pelnor::GraphicRecord& record, int x, int y) {
   return (record[static_cast<std::size_t>(y * 11 + x / 8)] >> (7 - x % 8)) & 1;
@@ -26,8 +26,9 @@ bool ink_at(const pelnor::GraphicRecord& record, int x, int y) {
 void check_graphic(const pelnor::make::PixelView& view, Fit fit, std::uint8_t choice) {
   PictureSettings settings;
   settings.fit = fit;
-  settings.dither = static_cast<pelnor::make::Dither>(choice % 3);
-  settings.threshold = choice;
+  // Every mode, and for none a threshold given or picked from the picture.
+  settings.dither = static_cast<pelnor::make::Dither>(choice % 5);
+  settings.threshold = choice >= 128 ? pelnor::make::kPickedThreshold : choice;
   const pelnor::GraphicRecord plain = pelnor::make::make_graphic(view, settings);
   settings.invert = true;
   const pelnor::GraphicRecord inverted = pelnor::make::make_graphic(view, settings);
@@ -50,11 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* kind = pelnor::make::picture_kind(bytes.data(), bytes.size());
   FUZZ_CHECK(kind == nullptr || pelnor::make::picture_magic(bytes.data(), bytes.size()) != nullptr);
   const pelnor::make::DecodedPicture picture = pelnor::make::decode_picture(bytes.data(), bytes.size(), kLimits);
+  // Decoded a row at a time into a graphic, the same bytes are taken or refused alike.
+  const pelnor::make::PictureGraphic graphic = pelnor::make::decode_graphic(bytes.data(), bytes.size(), {}, kLimits);
+  FUZZ_CHECK(graphic.problem.empty() == picture.problem.empty());
   FUZZ_CHECK(picture.problem.empty() == (picture.pixels != nullptr));
   if (!picture.problem.empty()) return 0;
   FUZZ_CHECK(kind != nullptr);
-  FUZZ_CHECK(picture.width >= 1 && picture.width <= kLimits.side && picture.height >= 1 && picture.height <= kLimits.side);
-  FUZZ_CHECK(static_cast<std::uint64_t>(picture.width) * static_cast<std::uint64_t>(picture.height) <= kLimits.pixels);
+  FUZZ_CHECK(picture.width >= 1 && picture.height >= 1);
+  FUZZ_CHECK(static_cast<std::uint64_t>(picture.width) <= kLimits.side && static_cast<std::uint64_t>(picture.height) <= kLimits.side);
+  FUZZ_CHECK(static_cast<std::uint64_t>(picture.width) * static_cast<std::uint64_t>(picture.height) <= kLimits.held_pixels);
   FUZZ_CHECK(picture.channels >= 1 && picture.channels <= 4);
   const std::uint8_t choice = size > 0 ? data[size - 1] : 0;
   for (const Fit fit : {Fit::print, Fit::screen, Fit::stretch}) check_graphic(picture.view(), fit, choice);

@@ -268,6 +268,21 @@ void mark_set_in_place();
 void end_set_guard();
 
 // ---------------------------------------------------------------------------
+// The platform's own picture decoder, where there is one (Windows: WIC,
+// which decodes PNG, JPEG, GIF's first frame, BMP and TIFF), handing the
+// picture over a row at a time, 8-bit RGBA. Elsewhere there is none, and
+// it says so.
+class PlatformPictureRows {
+ public:
+  virtual ~PlatformPictureRows() = default;
+  // Empty to go on; otherwise why the picture is not taken.
+  virtual std::string begin(int width, int height) = 0;
+  virtual void row(int y, const std::uint8_t* rgba) = 0;
+};
+// Empty when every row was handed over; otherwise the decoder's reason.
+std::string platform_decode_picture(const std::uint8_t* data, std::size_t size, PlatformPictureRows& rows);
+
+// ---------------------------------------------------------------------------
 // For tests only: failures no file system can be made to give on demand.
 // While set, a rename_in whose target is `name` fails as a full disk would,
 // and so does every write to a temporary file made for the target `name`.

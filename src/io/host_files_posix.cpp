@@ -706,4 +706,9 @@ void fail_writes_onto(std::string_view name) {
   failing_write_fd = -1;
 }
 
+// Pictures are decoded by the libraries pelnor-make links (libpng, libjpeg, giflib).
+std::string platform_decode_picture(const std::uint8_t*, std::size_t, PlatformPictureRows&) {
+  return "this system has no picture decoder of its own";
+}
+
 }  // namespace pelnor

@@ -13,6 +13,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <wincodec.h>
 
 #include <array>
 #include <cctype>
@@ -786,6 +787,66 @@ void fail_renames_onto(std::string_view name) { failing_rename_target().assign(n
 void fail_writes_onto(std::string_view name) {
   failing_write_target().assign(name);
   failing_write_fd = -1;
+}
+
+// WIC, through COM: a decoder made from the bytes in memory, its first
+// frame converted to 8-bit RGBA and copied out a row at a time.
+namespace {
+
+template <class T>
+struct ComPointer {
+  T* p = nullptr;
+  ComPointer() = default;
+  ComPointer(const ComPointer&) = delete;
+  ComPointer& operator=(const ComPointer&) = delete;
+  ~ComPointer() {
+    if (p != nullptr) p->Release();
+  }
+};
+
+std::string wic_reason(const char* step, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  return std::string("Windows' decoder fails to ") + step + " (" + code + ")";
+}
+
+}  // namespace
+
+std::string platform_decode_picture(const std::uint8_t* data, std::size_t size, PlatformPictureRows& rows) {
+  static const HRESULT started = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  (void)started;  // already started by another part of the program is as good
+  if (size > MAXDWORD) return "too large for Windows' decoder";
+  ComPointer<IWICImagingFactory> factory;
+  HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                    reinterpret_cast<void**>(&factory.p));
+  if (FAILED(result)) return wic_reason("start", result);
+  ComPointer<IWICStream> stream;
+  if (FAILED(result = factory.p->CreateStream(&stream.p))) return wic_reason("start", result);
+  if (FAILED(result = stream.p->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size)))) {
+    return wic_reason("read the file", result);
+  }
+  ComPointer<IWICBitmapDecoder> decoder;
+  result = factory.p->CreateDecoderFromStream(stream.p, nullptr, WICDecodeMetadataCacheOnDemand, &decoder.p);
+  if (FAILED(result)) return wic_reason("read its header", result);
+  ComPointer<IWICBitmapFrameDecode> frame;
+  if (FAILED(result = decoder.p->GetFrame(0, &frame.p))) return wic_reason("read its first frame", result);
+  ComPointer<IWICFormatConverter> converter;
+  if (FAILED(result = factory.p->CreateFormatConverter(&converter.p))) return wic_reason("start", result);
+  result = converter.p->Initialize(frame.p, GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom);
+  if (FAILED(result)) return wic_reason("convert its pixels", result);
+  UINT width = 0, height = 0;
+  if (FAILED(result = converter.p->GetSize(&width, &height))) return wic_reason("read its size", result);
+  if (width == 0 || height == 0 || width > INT_MAX / 4 || height > INT_MAX) return "a picture of no pixels";
+  if (std::string refused = rows.begin(static_cast<int>(width), static_cast<int>(height)); !refused.empty()) return refused;
+  std::vector<BYTE> row(static_cast<std::size_t>(width) * 4);
+  for (UINT y = 0; y < height; ++y) {
+    const WICRect rect{0, static_cast<INT>(y), static_cast<INT>(width), 1};
+    result = converter.p->CopyPixels(&rect, width * 4, static_cast<UINT>(row.size()), row.data());
+    if (FAILED(result)) return wic_reason("decode a row", result);
+    rows.row(static_cast<int>(y), row.data());
+  }
+  return {};
 }
 
 }  // namespace pelnor

@@ -25,15 +25,15 @@ SourceOutcome read_picture(const std::string& argument, const std::vector<std::u
                            const SourceSettings& settings) {
   SourceOutcome outcome;
   const char* kind = picture_magic(bytes.data(), bytes.size());
-  const DecodedPicture picture = decode_picture(bytes.data(), bytes.size(), settings.limits);
+  const PictureGraphic picture = decode_graphic(bytes.data(), bytes.size(), settings.picture, settings.limits);
   if (!picture.problem.empty()) {
     outcome.failures.push_back({argument, picture.problem});
     return outcome;
   }
   const std::string name = settings.picture_name.value_or(stem_of(argument));
-  outcome.graphics.push_back({make_graphic(picture.view(), settings.picture), name});
+  outcome.graphics.push_back({picture.graphic, name});
   outcome.pictures = 1;
-  const Box box = fit_box(picture.width, picture.height, settings.picture.fit);
+  const Box box = picture.box;
   const bool exact = picture.width == kGraphicWidth && picture.height == kGraphicHeight;
   outcome.found = std::string(kind != nullptr ? kind : "") + " picture, " + std::to_string(picture.width) + " x " +
                   std::to_string(picture.height) + ", " +

@@ -48,9 +48,11 @@ SourceOutcome read_image_file(const FileSource& file, const SourceSettings&) {
 // kind of file SOURCE is one more row. A picture copy comes first: its
 // trailer marks it whatever its record's first bytes look like; then a
 // picture, whose header is checked, before the bare size of a clip-art file;
-// then a disk image, by the volume pelnor-disk's reader finds in it; last,
-// to say they are damaged, a file that only begins as a picture does and a
-// file named as an image that holds no volume.
+// then, to say it is damaged, a file that only begins as a picture does
+// (told by its own signature before any disk image is tried: a BMP's
+// pixels can look like a volume's blocks); then a disk image, by the volume
+// pelnor-disk's reader finds in it; last, to say it is damaged, a file
+// named as an image that holds no volume.
 struct ContentKind {
   SourceKind kind;
   bool (*recognises)(const FileSource&);
@@ -60,8 +62,8 @@ constexpr std::array<ContentKind, 6> kContentKinds{{
     {SourceKind::clip_art, is_copy_file, read_clip_art},
     {SourceKind::picture, is_picture_file, read_picture_file},
     {SourceKind::clip_art, is_clip_art_file, read_clip_art},
-    {SourceKind::disk_image, is_disk_image, read_image_file},
     {SourceKind::picture, begins_as_picture, read_picture_file},
+    {SourceKind::disk_image, is_disk_image, read_image_file},
     {SourceKind::disk_image, is_named_as_image, read_image_file},
 }};
 

@@ -179,31 +179,41 @@ TEST(MakeBehaviour, ALightDrawingGetsInkInEveryModeAndAGivenThresholdIsKept) {
   EXPECT_EQ(ink_count(read_file(dir / "S.DAT")), 0);
 }
 
-TEST(MakeBehaviour, APictureOfExactlyTheLargestSizeIsTaken) {
-  // 16384 on a side and 33554432 pixels in all are the largest taken: a
-  // picture of 16384 x 2048 is both; one pixel more on a side, or one row
-  // more, is refused from its header.
+TEST(MakeBehaviour, APictureOfAnySizeItsFileCanHoldIsTaken) {
+  // A picture is decoded a row at a time, so any size is taken that its
+  // file can hold: 1000000 pixels on a side, and past the 16384 x 2048 that
+  // a decoder holding the whole picture once took.
   TempDir dir;
-  write_file(dir / "largest.pgm", half_black_pnm(16384, 2048));
-  write_file(dir / "widest.pgm", half_black_pnm(16384, 1));
-  const ProgramRun run = run_make(dir.path(), {"-o", "BIG", "--fit", "stretch", "--dither", "none", "largest.pgm", "widest.pgm"});
+  write_file(dir / "larger.pgm", half_black_pnm(16386, 2049));
+  write_file(dir / "widest.pgm", half_black_pnm(1000000, 1));
+  const ProgramRun run = run_make(dir.path(), {"-o", "BIG", "--fit", "stretch", "--dither", "none", "larger.pgm", "widest.pgm"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "largest.pgm: PNM picture, 16384 x 2048, fit stretch: 88 x 52 at (0, 0), 1 graphic\n")) << run.out;
-  EXPECT_TRUE(contains(run.out, "widest.pgm: PNM picture, 16384 x 1, fit stretch")) << run.out;
+  EXPECT_TRUE(contains(run.out, "larger.pgm: PNM picture, 16386 x 2049, fit stretch: 88 x 52 at (0, 0), 1 graphic\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, "widest.pgm: PNM picture, 1000000 x 1, fit stretch")) << run.out;
   EXPECT_EQ(read_file(dir / "BIG.DAT"), concat({ink_rectangle(0, 0, 44, 52), ink_rectangle(0, 0, 44, 52)}));
 
+  // Refused from the header alone: a side past 1000000, or more pixels
+  // than 16 Mi and 16 Ki for each byte of the file.
   const auto header = [](const char* text) { return Bytes(text, text + std::string(text).size()); };
-  write_file(dir / "wider.pgm", header("P5\n16385 1\n255\n"));
-  write_file(dir / "taller.pgm", header("P5\n16384 2049\n255\n"));
-  write_file(dir / "tall.pgm", header("P5\n1 16385\n255\n"));
-  for (const char* name : {"wider.pgm", "taller.pgm", "tall.pgm"}) {
-    SCOPED_TRACE(name);
+  write_file(dir / "wider.pgm", header("P5\n1000001 1\n255\n"));
+  write_file(dir / "claims.pgm", header("P5\n100000 100000\n255\n"));
+  write_file(dir / "tall.pgm", header("P5\n1 1000001\n255\n"));
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"wider.pgm", "wider.pgm: is 1000001 x 1 pixels, more than the largest picture read from a file of 17 bytes "
+                    "(1000000 on a side, 17055744 pixels)\n"},
+      {"claims.pgm", "claims.pgm: is 100000 x 100000 pixels, more than the largest picture read from a file of 21 bytes "
+                     "(1000000 on a side, 17121280 pixels)\n"},
+      {"tall.pgm", "tall.pgm: is 1 x 1000001 pixels, more than the largest picture read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto before = snapshot_tree(dir.path());
-    const ProgramRun refused = run_make(dir.path(), {"-o", "NOT", name});
+    const ProgramRun refused = run_make(dir.path(), {"-o", "NOT", c.name});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_TRUE(contains(refused.err, std::string(name) + ": is ")) << refused.err;
-    EXPECT_TRUE(contains(refused.err, "pixels, more than the largest picture read (16384 on a side, 33554432 pixels)"))
-        << refused.err;
+    EXPECT_TRUE(contains(refused.err, c.message)) << refused.err;
     EXPECT_TRUE(snapshot_tree(dir.path()) == before);
   }
 }

@@ -61,28 +61,39 @@ TEST(MakePictureReader, AGraphicOrTextIsNoPicture) {
 }
 
 TEST(MakePictureReader, TooLargeIsRefusedFromTheHeaderAlone) {
-  // Headers claiming pictures beyond the limits, with no pixels at all.
-  for (const Bytes& bytes : {text_bytes("P5\n16385 1\n255\n"), text_bytes("P5\n8193 4096\n255\n"),
-                             text_bytes("P5\n20000 20000\n255\n")}) {
-    SCOPED_TRACE(std::string(bytes.begin(), bytes.end()));
-    const make::DecodedPicture picture = make::decode_picture(bytes.data(), bytes.size());
-    EXPECT_NE(picture.problem.find("more than the largest picture read (16384 on a side, 33554432 pixels)"),
-              std::string::npos)
-        << picture.problem;
+  // Headers claiming pictures beyond the limits, with no pixels at all: a
+  // side past 1000000, more pixels than 16 Mi and 16 Ki a byte of the file.
+  const struct {
+    Bytes bytes;
+    const char* problem;
+  } cases[] = {
+      {text_bytes("P5\n1000001 1\n255\n"), "is 1000001 x 1 pixels, more than the largest picture read from a file of 17 "
+                                             "bytes (1000000 on a side, 17055744 pixels)"},
+      {text_bytes("P5\n5000 5000\n255\n"), "is 5000 x 5000 pixels, more than the largest picture read from a file of 17 "
+                                           "bytes (1000000 on a side, 17055744 pixels)"},
+      {text_bytes("P5\n100000 100000\n255\n"), "is 100000 x 100000 pixels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bytes.begin(), c.bytes.end()));
+    const make::DecodedPicture picture = make::decode_picture(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(picture.problem.substr(0, std::string(c.problem).size()), c.problem);
     EXPECT_EQ(picture.pixels, nullptr);
+    const make::PictureGraphic graphic = make::decode_graphic(c.bytes.data(), c.bytes.size(), {});
+    EXPECT_EQ(graphic.problem, picture.problem);
   }
   // The same limits, smaller: a 100 x 100 PNG is refused, a 10 x 10 read.
-  const make::PictureLimits small{64, 4096};
+  make::PictureLimits small;
+  small.side = 64;
+  small.held_pixels = 4096;
   const Bytes big = png_of(grey_picture(100, 100, 0));
   EXPECT_NE(make::decode_picture(big.data(), big.size(), small).problem, "");
   const Bytes fine = png_of(grey_picture(10, 10, 0));
   EXPECT_EQ(make::decode_picture(fine.data(), fine.size(), small).problem, "");
 }
 
-// Bytes the decoder mishandles are refused before it sees them, even to read
-// a header: a JPEG Huffman table of more than 256 codes (it would write past
-// its table), a PNM number of ten digits (it would overflow an int).
-TEST(MakePictureReader, WhatTheDecoderMishandlesNeverReachesIt) {
+// Damaged headers are refused with the decoder's reason: a JPEG Huffman
+// table of more than 256 codes, a PNM number of ten digits.
+TEST(MakePictureReader, ADamagedHeaderIsRefusedWithTheDecodersReason) {
   const Bytes good = jpeg_of(grey_picture(8, 8, 100));
   ASSERT_EQ(make::decode_picture(good.data(), good.size()).problem, "");
   // SOI, then a DHT of one table whose 16 counts are 20 each: 320 codes.
@@ -98,9 +109,14 @@ TEST(MakePictureReader, WhatTheDecoderMishandlesNeverReachesIt) {
     Bytes bytes;
     const char* problem;
   } cases[] = {
-      {"a DHT of 320 codes", dht, "damaged JPEG: a Huffman table at byte 6 of 320 codes, more than 256"},
-      {"the same after a fill byte", fill, "damaged JPEG: a Huffman table at byte 7 of 320 codes"},
-      {"counts past the segment", past_end, "damaged JPEG: a Huffman table at byte 6 of 706 codes"},  // D8 + FF + C4 + 27
+#ifdef _WIN32  // Windows' decoder gives its own reason
+      {"a DHT of 320 codes", dht, "damaged JPEG: Windows' decoder fails to read its header"},
+      {"a fill byte before SOI", fill, "damaged JPEG: Windows' decoder fails to read its header"},
+#else
+      {"a DHT of 320 codes", dht, "damaged JPEG: Bogus Huffman table definition"},
+      {"a fill byte before SOI", fill, "damaged JPEG: Not a JPEG file: starts with 0xff 0xff"},
+#endif
+      {"counts past the segment", past_end, "damaged JPEG: "},
       {"a ten-digit width", text_bytes("P5\n1234567890 1\n255\n"), "damaged PNM: a number of its header has more than 9 digits"},
       {"no known beginning", text_bytes("hello"), "not a picture"},
   };

@@ -137,7 +137,8 @@ TEST(MakeRun, ARefusedRunWritesNothing) {
   write_file(dir / "OLD.NAM", name_record("OLD"));
   const Bytes png = png_of(grey_picture(30, 20, 0));
   write_file(dir / "cut.png", Bytes(png.begin(), png.end() - 20));
-  write_file(dir / "huge.pgm", Bytes{'P', '5', ' ', '9', '9', '9', '9', '9', ' ', '2', ' ', '2', '5', '5', '\n'});
+  const std::string huge = "P5 100000 100000 255\n";  // from 21 bytes: refused from its header
+  write_file(dir / "huge.pgm", Bytes(huge.begin(), huge.end()));
   write_file(dir / "odd.bin", Bytes(100, 7));
   write_file(dir / "empty.bin", {});
   fs::create_directory(dir / "EMPTY");
@@ -146,7 +147,7 @@ TEST(MakeRun, ARefusedRunWritesNothing) {
   write_file(dir / "GAP" / "SET.C", Bytes(8192, 0x80));
   const Refusal cases[] = {
       {"a truncated PNG", {"-o", "OLD", "ART", "cut.png"}, "cut.png: truncated PNG: its IDAT chunk at byte 33 needs"},
-      {"a picture too large", {"-o", "OLD", "huge.pgm"}, "huge.pgm: is 99999 x 2 pixels, more than the largest picture read"},
+      {"a picture too large", {"-o", "OLD", "huge.pgm"}, "huge.pgm: is 100000 x 100000 pixels, more than the largest picture read from a file of 21 bytes"},
       {"an unknown kind", {"-o", "OLD", "ART", "odd.bin"}, "odd.bin: of an unknown kind (100 bytes)"},
       {"an empty file", {"-o", "OLD", "empty.bin"}, "empty.bin: of an unknown kind (0 bytes)"},
       {"nothing there", {"-o", "OLD", "NOPE"}, "NOPE: no such file, folder or library"},
@@ -157,7 +158,7 @@ TEST(MakeRun, ARefusedRunWritesNothing) {
       {"over a SOURCE's names", {"-o", "OLD.X", "OLD.DAT"}, "OLD.DAT: is a file of the SOURCE OLD.DAT"},
       {"the folder itself", {"-o", "EMPTY/..", "ART"}, "-o EMPTY/..: names no library file", 2},
       {"a folder's name", {"-o", "EMPTY/", "ART"}, "-o EMPTY/: names no library file", 2},
-      {"--name for two pictures", {"-o", "N", "--name", "X", "huge.pgm", "huge.pgm"}, "huge.pgm: is 99999"},
+      {"--name for two pictures", {"-o", "N", "--name", "X", "huge.pgm", "huge.pgm"}, "huge.pgm: is 100000"},
       {"no -o", {"ART"}, "needs -o LIB, the library to write", 2},
       {"a bad fit", {"-o", "N", "--fit", "wide", "ART"}, "--fit takes print, screen or stretch, not \"wide\"", 2},
       {"threshold too big", {"-o", "N", "--dither", "none", "--threshold", "256", "ART"}, "0 to 255, not \"256\"", 2},
