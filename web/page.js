@@ -315,15 +315,40 @@
     return options;
   }
 
-  function openPictures(files) {
-    for (const file of files) api.put(file.name, file.bytes);
+  // The picture's RGBA pixels as the browser decodes it, alpha not
+  // premultiplied and colours untouched, so that a lossless picture gives
+  // the very pixels pelnor-make's decoders give; null when it cannot.
+  async function browserPixels(bytes) {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([bytes]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    } catch (error) {
+      return null;
+    }
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = canvas.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
+    return { width: canvas.width, height: canvas.height, rgba: new Uint8Array(data.buffer, data.byteOffset, data.length) };
+  }
+
+  async function openPictures(files) {
+    const problems = [];
+    for (const file of files) {
+      api.put(file.name, file.bytes);
+      const pixels = await browserPixels(file.bytes);
+      if (!pixels || !api.pixels(file.bytes, pixels.width, pixels.height, pixels.rgba)) {
+        problems.push(file.name + ': the browser could not decode this picture');
+      }
+    }
     current = { kind: 'pictures', pictures: files.map((f) => f.name) };
     const box = $('previews');
     box.textContent = '';
-    const problems = [];
     for (const name of current.pictures) {
       const source = api.picture(name);
       if (source.status !== 0) {
+        if (problems.some((p) => p.startsWith(name + ': '))) continue;
         problems.push('pelnor-make: ' + name + ': ' + source.err);
         continue;
       }
@@ -420,7 +445,7 @@
       const pictures = files.filter((f) => kPictureExtensions.includes(extension(f.name)));
       if (library.length > 0) return await openLibrary(library);
       if (disk) return await openDisk(disk);
-      if (pictures.length > 0) return openPictures(pictures);
+      if (pictures.length > 0) return await openPictures(pictures);
       return openSingle(files[0]);
     } catch (error) {
       complain('This file could not be read: ' + error.message);
