@@ -262,7 +262,7 @@ test('pictures: the graphic drawn live as the options change, and the library, .
   await page.close();
 });
 
-test('pictures the browser decodes without loss make the graphics pelnor-make makes: a BMP and an RGB PNG', async () => {
+test('pictures the browser decodes without loss make the graphics pelnor-make makes (a BMP, an RGB PNG); a PGM it cannot decode', async () => {
   const dir = s.scratch();
   const bmp = s.bmpOf(s.randomPicture(22, 301, 40));
   const png = s.pngOf(s.randomPicture(23, 64, 90), false);
@@ -283,6 +283,13 @@ test('pictures the browser decodes without loss make the graphics pelnor-make ma
   assert.equal(made.status, 0, made.err);
   await page.click('#make-dat');
   assert.ok(s.sameBytes(await downloaded('wide.DAT'), fs.readFileSync(path.join(dir, 'wide.DAT'))), 'wide.DAT differs');
+
+  // A PGM, which pelnor-make reads and the browser does not: named so.
+  const pgm = s.pgmOf(s.randomPicture(24, 30, 20));
+  await drop(page, 'grey.pgm', pgm);
+  await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), 'grey.pgm: the browser could not decode this picture');
+  assert.equal(await page.$$eval('#previews figure', (f) => f.length), 0);
   fs.rmSync(dir, { recursive: true });
   await page.close();
 });
