@@ -118,10 +118,16 @@ PictureGraphic decode_graphic(const std::uint8_t* data, std::size_t size, const 
   return result;
 }
 
-DecodedPicture decode_picture(const std::uint8_t* data, std::size_t size, const PictureLimits&) {
+DecodedPicture decode_picture(const std::uint8_t* data, std::size_t size, const PictureLimits& limits) {
   DecodedPicture result;
   const pelnor::web::Staged* picture = staged_for(data, size, result.problem);
   if (picture == nullptr) return result;
+  const std::uint64_t pixels = std::uint64_t{static_cast<unsigned>(picture->width)} * static_cast<unsigned>(picture->height);
+  if (pixels > limits.held_pixels) {
+    result.problem = "is " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +
+                     " pixels, more than the largest picture held whole (" + std::to_string(limits.held_pixels) + " pixels)";
+    return result;
+  }
   // A grey picture held as grey and alpha, so that its graphic is made as
   // decode_graphic makes it.
   const int channels = grey_file(data, size, picture_magic(data, size)) ? 2 : 4;
