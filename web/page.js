@@ -377,6 +377,56 @@
     return options;
   }
 
+  // A canvas of the picture's size, off the page where the browser has one.
+  function scratchCanvas(width, height) {
+    return typeof OffscreenCanvas === 'function' ? new OffscreenCanvas(width, height)
+      : Object.assign(document.createElement('canvas'), { width, height });
+  }
+
+  // The bitmap's pixels read through WebGL, which keeps them as decoded; a
+  // 2D canvas premultiplies alpha inside and so moves the colours of
+  // half-transparent pixels by one level. Null without WebGL, or for a
+  // picture larger than its textures.
+  function webglPixels(bitmap) {
+    const gl = scratchCanvas(1, 1).getContext('webgl', { premultipliedAlpha: false });
+    if (!gl) return null;
+    const largest = gl.getParameter(gl.MAX_TEXTURE_SIZE);
+    if (bitmap.width > largest || bitmap.height > largest) return null;
+    gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+    gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
+    gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
+    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, gl.createFramebuffer());
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, gl.getParameter(gl.TEXTURE_BINDING_2D), 0);
+    if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) !== gl.FRAMEBUFFER_COMPLETE) return null;
+    // Row 0 of the texture is the picture's top row, and readPixels reads it first.
+    const rgba = new Uint8Array(bitmap.width * bitmap.height * 4);
+    gl.readPixels(0, 0, bitmap.width, bitmap.height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    return gl.getError() === gl.NO_ERROR ? rgba : null;
+  }
+
+  // The picture's RGBA pixels as the browser decodes it, alpha not
+  // premultiplied and colours untouched, so that a lossless picture gives
+  // the very pixels pelnor-make's decoders give; null when it cannot.
+  async function browserPixels(bytes) {
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([bytes]), { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+    } catch (error) {
+      return null;
+    }
+    const { width, height } = bitmap;
+    let rgba = webglPixels(bitmap);
+    if (!rgba) {
+      const g = scratchCanvas(width, height).getContext('2d');
+      g.drawImage(bitmap, 0, 0);
+      const data = g.getImageData(0, 0, width, height).data;
+      rgba = new Uint8Array(data.buffer, data.byteOffset, data.length);
+    }
+    bitmap.close();
+    return { width, height, rgba };
+  }
+
   // The pictures chosen: each read as pelnor-make reads it and shown, one
   // at a time with the count, then their graphics drawn and the library
   // made at once.
@@ -397,6 +447,15 @@
       counting('Reading pictures', index, current.pictures.length);
       await breathe();
       if (mine !== work) return;
+      // Decoded by the browser, its pixels handed to the module.
+      const bytes = files[index].bytes;
+      const pixels = await browserPixels(bytes);
+      if (mine !== work) return;
+      if (!pixels || !api.pixels(bytes, pixels.width, pixels.height, pixels.rgba)) {
+        current.notes.push(name + ': the browser could not decode this picture');
+        complain(current.notes.join('\n'));
+        continue;
+      }
       const source = api.picture(name);
       if (source.status !== 0) {
         current.notes.push('pelnor-make: ' + name + ': ' + source.err);

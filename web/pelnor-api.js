@@ -79,6 +79,13 @@
       put(name, bytes) {
         return call([name, bytes], (n, b) => m._pw_stage_put(n, b, bytes.length)) === 0;
       },
+      // The RGBA pixels (alpha not premultiplied) the picture file `bytes`
+      // decodes to, as the browser decoded it: pelnor-make's runs and the
+      // previews of a file put with these bytes use them. False when refused.
+      pixels(bytes, width, height, rgba) {
+        if (!(width >= 1 && height >= 1 && rgba.length === width * height * 4)) return false;
+        return call([bytes, rgba], (b, p) => m._pw_stage_pixels(b, bytes.length, width, height, p)) === 0;
+      },
       // pelnor LIBRARY: the console, the status, the folder's files in order.
       convert(library) {
         return call([library], (l) => take(m._pw_convert(l)));

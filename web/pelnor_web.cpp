@@ -36,6 +36,7 @@
 #include "make/picture_graphic.hpp"
 #include "make/picture_reader.hpp"
 #include "make/sources.hpp"
+#include "picture_pixels.hpp"
 #include "view/view_file.hpp"
 
 namespace {
@@ -324,6 +325,7 @@ extern "C" {
 // Empties the stage: the files of the last input are gone.
 void pw_stage_reset() {
   decoded_pictures().clear();
+  pelnor::web::forget_pixels();
   make_empty_folder(kStage);
   make_empty_folder(kLoose);
   enter(kStage);
@@ -344,6 +346,15 @@ int pw_stage_put(const char* name, const std::uint8_t* data, std::size_t size) {
   close_folder(stage);
   decoded_pictures().erase(name);
   return ok ? 0 : 1;
+}
+
+// The RGBA pixels (width x height, rows top first, alpha not premultiplied)
+// the browser decoded the picture file `data` to, for pelnor-make's runs
+// and previews of a file of the stage with these bytes. Gives 0, or 1 for
+// a size of nothing.
+int pw_stage_pixels(const std::uint8_t* data, std::size_t size, int width, int height, const std::uint8_t* rgba) {
+  decoded_pictures().clear();
+  return pelnor::web::stage_pixels(data, size, width, height, rgba) ? 0 : 1;
 }
 
 // pelnor LIBRARY in the stage, into memory: the console lines (the banner

@@ -251,14 +251,55 @@ test('pictures: the graphic drawn live as the options change, and the library, .
     assert.ok(s.sameBytes(await downloaded(file), fs.readFileSync(path.join(dir, file))), file + ' differs');
   }
 
-  // A damaged picture: pelnor-make's reason, and nothing made.
+  // A damaged picture, refused by pelnor-make too: the browser cannot
+  // decode it, the page says so, and nothing is made.
   const cut = png.subarray(0, 300);
   fs.writeFileSync(path.join(dir, 'cut.png'), cut);
-  const bad = s.run('pelnor-make', ['-o', 'cut', 'cut.png'], dir);
+  assert.equal(s.run('pelnor-make', ['-o', 'cut', 'cut.png'], dir).status, 1);
   await drop(page, 'cut.png', cut);
   await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
-  const message = await page.$eval('#messages', (e) => e.textContent);
-  assert.ok(bad.err.includes(message.replace(/^pelnor-make: cut\.png: /, '')), message);
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), 'cut.png: the browser could not decode this picture');
+  assert.equal(await page.$$eval('#previews figure', (f) => f.length), 0);
+  fs.rmSync(dir, { recursive: true });
+  await page.close();
+});
+
+test('pictures the browser decodes without loss make the graphics pelnor-make makes (a BMP, an RGB PNG, a PNG half transparent); a PGM it cannot decode', async () => {
+  const dir = s.scratch();
+  const bmp = s.bmpOf(s.randomPicture(22, 301, 40));
+  const png = s.pngOf(s.randomPicture(23, 64, 90), false);
+  // Every pixel half transparent to some degree, one a graphic pixel: a
+  // colour moved by one level (as a 2D canvas's premultiplied alpha moves
+  // it) changes the graphic.
+  const clear = { width: 88, height: 52, pixels: new Uint8Array(88 * 52 * 4) };
+  for (let i = 0; i < 88 * 52; ++i) {
+    clear.pixels.set([(i * 5) % 256, (i * 3) % 256, (i * 7) % 256, 1 + ((i * 11) % 254)], i * 4);
+  }
+  const clearPng = s.pngOf(clear);
+  fs.writeFileSync(path.join(dir, 'wide.bmp'), bmp);
+  fs.writeFileSync(path.join(dir, 'tall.png'), png);
+  fs.writeFileSync(path.join(dir, 'clear.png'), clearPng);
+  const page = await openPage();
+  await page.evaluate(async (files) => {
+    const transfer = new DataTransfer();
+    for (const [name, data] of files) transfer.items.add(new File([Uint8Array.from(data)], name));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }, [['wide.bmp', Array.from(bmp)], ['tall.png', Array.from(png)], ['clear.png', Array.from(clearPng)]]);
+  await page.waitForFunction(() => document.querySelectorAll('#previews canvas.made').length === 3 &&
+    document.body.dataset.previews === '1');
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  const options = await page.evaluate(() => ['--fit', document.getElementById('fit').value,
+    '--dither', document.getElementById('dither').value]);
+  const made = s.run('pelnor-make', ['-o', 'wide', ...options, '--', 'wide.bmp', 'tall.png', 'clear.png'], dir);
+  assert.equal(made.status, 0, made.err);
+  await page.click('#make-dat');
+  assert.ok(s.sameBytes(await downloaded('wide.DAT'), fs.readFileSync(path.join(dir, 'wide.DAT'))), 'wide.DAT differs');
+
+  // A PGM, which pelnor-make reads and the browser does not: named so.
+  const pgm = s.pgmOf(s.randomPicture(24, 30, 20));
+  await drop(page, 'grey.pgm', pgm);
+  await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), 'grey.pgm: the browser could not decode this picture');
   assert.equal(await page.$$eval('#previews figure', (f) => f.length), 0);
   fs.rmSync(dir, { recursive: true });
   await page.close();

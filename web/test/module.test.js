@@ -306,10 +306,14 @@ test('WOZ disks, and one cut short, read in pelnor-disk\'s words', { skip: !flop
 // Pictures made into a library: the same files and words as pelnor-make,
 // for every fit and dither; and the graphic the page draws as the options
 // change is the one the library gets.
+// Node has no picture decoder: each picture's pixels are the ones the test
+// drew it from, staged as the page stages what the browser decodes.
 const picture = s.randomPicture(11, 150, 97, true);
+const wide = s.randomPicture(12, 301, 40);
+const grey = s.randomPicture(13, 61, 122);
 const pictureFiles = [
-  ['photo.png', s.pngOf(picture)], ['wide.bmp', s.bmpOf(s.randomPicture(12, 301, 40))],
-  ['grey.pgm', s.pgmOf(s.randomPicture(13, 61, 122))],
+  ['photo.png', s.pngOf(picture), picture], ['wide.bmp', s.bmpOf(wide), wide],
+  ['grey.pgm', s.pgmOf(grey), s.greyOf(grey)],
 ];
 const pictureOptions = [];
 for (const fit of ['print', 'screen', 'stretch']) {
@@ -323,12 +327,13 @@ function graphicBits(record) {
   return bits;
 }
 
-for (const [file, bytes] of pictureFiles) {
+for (const [file, bytes, pixels] of pictureFiles) {
   test('a picture made into a library under each fit and dither: ' + file, () => {
     const dir = s.scratch();
     fs.writeFileSync(path.join(dir, file), bytes);
     api.reset();
     api.put(file, bytes);
+    assert.ok(api.pixels(bytes, pixels.width, pixels.height, pixels.pixels));
     const graphics = new Set();
     for (const options of pictureOptions) {
       const library = path.parse(file).name;
@@ -363,6 +368,7 @@ test('a picture\'s pixels as decoded, --name, and bad pictures in pelnor-make\'s
   api.reset();
   const png = s.pngOf(picture);
   api.put('photo.png', png);
+  assert.ok(api.pixels(png, picture.width, picture.height, picture.pixels));
   const decoded = api.picture('photo.png');
   assert.equal(decoded.status, 0, decoded.err);
   assert.deepEqual([decoded.items[0].width, decoded.items[0].height], [picture.width, picture.height]);
@@ -375,21 +381,35 @@ test('a picture\'s pixels as decoded, --name, and bad pictures in pelnor-make\'s
   assert.equal(web.out, native.out);
   assert.ok(s.sameBytes(web.items.find((i) => i.name === 'Dog.NAM').bytes, fs.readFileSync(path.join(dir, 'Dog.NAM'))));
 
+  // A picture the browser could not decode has no pixels staged: the
+  // module says so where pelnor-make's decoders name the damage; a file
+  // that is no picture at all is refused in pelnor-make's own words.
+  const notGiven = (kind) => 'the pixels of this ' + kind + ' picture were not given: the browser could not decode it';
   const cut = png.subarray(0, 200);
-  const cases = [['cut.png', cut], ['text.gif', Buffer.from('GIF89a but nothing else')], ['empty.bmp', Buffer.alloc(0)]];
-  for (const [name, bytes] of cases) {
+  const cases = [['cut.png', cut, notGiven('PNG')], ['text.gif', Buffer.from('GIF89a but nothing else'), notGiven('GIF')],
+    ['empty.bmp', Buffer.alloc(0), null]];
+  for (const [name, bytes, reason] of cases) {
     fs.writeFileSync(path.join(dir, name), bytes);
     api.put(name, bytes);
     const nativeBad = s.run('pelnor-make', ['-o', 'BAD', name], dir);
     const webBad = api.make(['-o', 'BAD', name]);
     assert.equal(nativeBad.status, 1, name);
     assert.equal(webBad.status, nativeBad.status, name);
-    assert.equal(webBad.err, nativeBad.err, name);
+    const nativeLines = nativeBad.err.split('\n');
+    if (reason !== null) nativeLines[0] = 'pelnor-make: ' + name + ': ' + reason;
+    assert.equal(webBad.err, nativeLines.join('\n'), name);
     assert.deepEqual(webBad.items, [], name);
     const preview = api.preview(name, []);
     assert.equal(preview.status, 1, name);
-    assert.ok(nativeBad.err.includes(preview.err), name + ': ' + preview.err);
+    assert.ok(webBad.err.includes(preview.err), name + ': ' + preview.err);
   }
+  // The pixels staged serve those bytes only, under any name.
+  const other = s.pngOf(s.randomPicture(14, 20, 20));
+  api.put('other.png', other);
+  assert.equal(api.make(['-o', 'OTHER', 'other.png']).err.split('\n')[0], 'pelnor-make: other.png: ' + notGiven('PNG'));
+  api.put('copy.png', png);
+  assert.equal(api.make(['-o', 'COPY', 'copy.png']).status, 0);
+  assert.equal(api.pixels(png, 2, 2, new Uint8Array(15)), false, 'pixels fewer than the size says are refused');
   // A wrong option is pelnor-make's own complaint.
   const wrong = api.preview('photo.png', ['--threshold', '90']);
   assert.equal(wrong.status, 1);

@@ -227,6 +227,15 @@ function pgmOf(picture) {
   return Buffer.concat([header, body]);
 }
 
+// The pixels pgmOf's PGM decodes to, as RGBA: its grey in R, G and B, opaque.
+function greyOf(picture) {
+  const pixels = new Uint8Array(picture.width * picture.height * 4);
+  for (let i = 0; i < picture.width * picture.height; ++i) {
+    pixels.set([picture.pixels[i * 4 + 1], picture.pixels[i * 4 + 1], picture.pixels[i * 4 + 1], 255], i * 4);
+  }
+  return { width: picture.width, height: picture.height, pixels };
+}
+
 // A DOS 3.3 disk in DOS order (as pelnor-disk --dos33 writes NAME.dsk) with
 // its first catalog entries renamed (at most seven, the first catalog
 // sector's): each name's bytes with bit 7 set, padded with spaces, as DOS
@@ -255,5 +264,5 @@ function unzip(bytes) {
 
 module.exports = {
   root, native, site, kEpoch, randomLibrary, scratch, writeLibrary, run, readTree, sameBytes, decodeGreyPng, execFileSync,
-  randomPicture, pngOf, bmpOf, pgmOf, renameDos33Files, unzip,
+  randomPicture, pngOf, bmpOf, pgmOf, greyOf, renameDos33Files, unzip,
 };
