@@ -103,6 +103,13 @@ Stream woz1_stream(std::span<const std::uint8_t> trks, std::size_t index) {
 
 Stream woz2_stream(std::span<const std::uint8_t> file, std::span<const std::uint8_t> trks, std::size_t index) {
   Stream stream;
+  // TRKS holds kMapEntries entries; a TMAP byte past them points at the
+  // chunks after TRKS, or past the file.
+  if (index >= kMapEntries || (index + 1) * kWoz2Entry > trks.size()) {
+    stream.problem = "a WOZ file whose TMAP points at track entry " + std::to_string(index) + ", past the " +
+                     std::to_string(kMapEntries) + " its TRKS chunk holds";
+    return stream;
+  }
   const std::uint8_t* entry = trks.data() + index * kWoz2Entry;
   const std::size_t start = std::size_t{get16(entry)} * kBlock;
   const std::size_t length = std::size_t{get16(entry + 2)} * kBlock;

@@ -166,6 +166,12 @@ TEST(NibbleDamage, AFileThatHoldsNoReadableDiskIsNamedAndNothingIsWritten) {
          return "a WOZ file whose track entry 5 lies past its end (bytes 30720000 to " + std::to_string(30720000 + length) +
                 " of " + std::to_string(woz.size()) + ")";
        }},
+      {"a WOZ 2 TMAP pointing past TRKS's 160 entries", NibbleKind::woz2, {},
+       [](Bytes& woz) {
+         woz[chunk_at(woz, "TMAP") + 4 * 9] = 0xFE;
+         set_woz_crc(woz, true);
+         return std::string("a WOZ file whose TMAP points at track entry 254, past the 160 its TRKS chunk holds");
+       }},
       {"a WOZ 2 TMAP pointing at an empty entry", NibbleKind::woz2, {},
        [](Bytes& woz) {
          woz[chunk_at(woz, "TMAP") + 4 * 9] = 100;
