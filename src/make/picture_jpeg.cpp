@@ -71,8 +71,10 @@ void start(Decoder& d, const std::uint8_t* data, std::size_t size) {
   d.info.err = jpeg_std_error(&d.errors);
   d.errors.error_exit = on_error;
   d.errors.emit_message = on_message;
-  jpeg_create_decompress(&d.info);
+  // Set first: the create call itself may fail into on_error, which finds
+  // the decoder through it (the call keeps client_data as it was).
   d.info.client_data = &d;
+  jpeg_create_decompress(&d.info);
   d.info.mem->max_memory_to_use = kMostMemory;
   d.progress.progress_monitor = on_progress;
   d.info.progress = &d.progress;
