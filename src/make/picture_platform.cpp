@@ -1,6 +1,9 @@
 // PNG, JPEG and GIF by the platform's own decoders (Windows' WIC), through
 // the host layer: 8-bit RGBA a row at a time. A JPEG's size is read here
 // from its frame header, walking its markers from SOI.
+#include <cstdint>
+#include <string>
+
 #include "io/host_files.hpp"
 #include "make/picture_decoders.hpp"
 
@@ -10,8 +13,16 @@ namespace {
 
 class Rows : public PlatformPictureRows {
  public:
-  explicit Rows(PixelSink& sink) : sink_(sink) {}
+  Rows(PixelSink& sink, HeaderSize claimed) : sink_(sink), claimed_(claimed) {}
+  // The size was checked against the file from the header; the decoder's
+  // own may not be larger (a GIF's first frame bigger than its screen), or
+  // that check would be passed by.
   std::string begin(int width, int height) override {
+    if (!claimed_.read || static_cast<std::uint64_t>(width) > claimed_.width ||
+        static_cast<std::uint64_t>(height) > claimed_.height) {
+      return "its picture is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, larger than the " +
+             std::to_string(claimed_.width) + " x " + std::to_string(claimed_.height) + " its header gives";
+    }
     width_ = width;
     return sink_.begin(width, height, 4);
   }
@@ -19,11 +30,12 @@ class Rows : public PlatformPictureRows {
 
  private:
   PixelSink& sink_;
+  HeaderSize claimed_;
   int width_ = 0;
 };
 
-std::string decode(const char* kind, const std::uint8_t* data, std::size_t size, PixelSink& sink) {
-  Rows rows(sink);
+std::string decode(const char* kind, HeaderSize claimed, const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  Rows rows(sink, claimed);
   const std::string problem = platform_decode_picture(data, size, rows);
   return problem.empty() ? problem : std::string("damaged ") + kind + ": " + problem;
 }
@@ -54,8 +66,14 @@ HeaderSize jpeg_header(const std::uint8_t* data, std::size_t size) {
   return {};
 }
 
-std::string decode_png(const std::uint8_t* data, std::size_t size, PixelSink& sink) { return decode("PNG", data, size, sink); }
-std::string decode_jpeg(const std::uint8_t* data, std::size_t size, PixelSink& sink) { return decode("JPEG", data, size, sink); }
-std::string decode_gif(const std::uint8_t* data, std::size_t size, PixelSink& sink) { return decode("GIF", data, size, sink); }
+std::string decode_png(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  return decode("PNG", png_header(data, size), data, size, sink);
+}
+std::string decode_jpeg(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  return decode("JPEG", jpeg_header(data, size), data, size, sink);
+}
+std::string decode_gif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  return decode("GIF", gif_header(data, size), data, size, sink);
+}
 
 }  // namespace pelnor::make::decoders

@@ -250,7 +250,21 @@ TEST(MakeHostilePictures, EachIsRefusedWithItsReasonAndNothingChanges) {
   Bytes wide_gif = gif_2x2(false);
   put16(wide_gif, 6, 8192);
   put16(wide_gif, 8, 4096);
+  Bytes big_frame = gif_2x2(false);  // a 1 x 1 screen, its frame 65535 x 65535
+  put16(big_frame, 6, 1);
+  put16(big_frame, 8, 1);
+  Bytes wider_frame = big_frame;  // the same screen, its frame the whole 2 x 2
+  put16(big_frame, 24, 65535);
+  put16(big_frame, 26, 65535);
   const Refused cases[] = {
+      {"a GIF frame far larger than its screen", "frame.gif", big_frame, "frame.gif: damaged GIF: "},
+#ifdef _WIN32
+      // Windows' decoder gives the frame's own size, which may not pass by
+      // the size the header was checked for (elsewhere the frame is drawn
+      // on its screen, and so cut to it).
+      {"a GIF frame larger than its screen", "wider.gif", wider_frame,
+       "wider.gif: damaged GIF: its picture is 2 x 2 pixels, larger than the 1 x 1 its header gives\n"},
+#endif
       {"a BMP pixel past its palette", "past.bmp", bmp8(88, 52, 2, past_palette_rows),
        "past.bmp: damaged BMP: a pixel of colour 5 in a palette of 2\n"},
       {"a PNG pixel past its palette", "past.png", palette_png(4, 4, 2, png_rows),
