@@ -19,12 +19,14 @@ namespace pelnor::web {
 namespace {
 
 struct Staged {
+  std::vector<std::uint8_t> file;  // the bytes the pixels were decoded from
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;
 };
 
-// A file's bytes known by their 64-bit FNV-1a hash and their size.
+// A file's bytes found by their 64-bit FNV-1a hash and their size, then
+// compared whole: a hash can be made to collide, the bytes cannot.
 using Key = std::pair<std::uint64_t, std::size_t>;
 
 Key key_of(const std::uint8_t* data, std::size_t size) {
@@ -43,6 +45,7 @@ std::map<Key, Staged>& staged() {
 bool stage_pixels(const std::uint8_t* file, std::size_t size, int width, int height, const std::uint8_t* rgba) {
   if (width < 1 || height < 1) return false;
   Staged picture;
+  picture.file.assign(file, file + size);
   picture.width = width;
   picture.height = height;
   picture.rgba.assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
@@ -67,7 +70,7 @@ const pelnor::web::Staged* staged_for(const std::uint8_t* data, std::size_t size
   }
   const auto& pictures = pelnor::web::staged();
   const auto found = pictures.find(pelnor::web::key_of(data, size));
-  if (found == pictures.end()) {
+  if (found == pictures.end() || (size != 0 && std::memcmp(found->second.file.data(), data, size) != 0)) {
     problem = std::string("the pixels of this ") + kind + " picture were not given: the browser could not decode it";
     return nullptr;
   }
