@@ -46,6 +46,12 @@ void apply_dos33(dos33::Catalog& catalog, const LostSectors& lost) {
     if (!entry.readable) continue;
     std::optional<std::string> hit;
     if (lost.lost(entry.list.track, entry.list.sector)) hit = LostSectors::named(entry.list.track, entry.list.sector);
+    // A later list sector lost reads as zeros: its pairs as holes, its link
+    // as the chain's end, and the file would end short.
+    for (const dos33::TrackSector& at : entry.lists) {
+      if (hit) break;
+      if (lost.lost(at.track, at.sector)) hit = LostSectors::named(at.track, at.sector);
+    }
     for (const dos33::TrackSector& at : entry.data) {
       if (hit) break;
       const bool hole = at.track == 0 && at.sector == 0;
@@ -57,10 +63,17 @@ void apply_dos33(dos33::Catalog& catalog, const LostSectors& lost) {
   }
 }
 
-// The first lost sector among the blocks a ProDOS file's fork is read from.
+// The first lost sector among the blocks a ProDOS file's fork is read
+// from: its index blocks (one lost reads as zeros, every block it points at
+// as sparse), then its data blocks.
 std::optional<std::string> lost_in_fork(const CatalogEntry& entry, const std::uint8_t* blocks, Fork fork,
                                         std::size_t block_count, const LostSectors& lost) {
   std::optional<std::string> hit;
+  fork_index_blocks(entry, blocks, [&](std::uint16_t block) {
+    hit = lost.in_block(block);
+    return !hit;
+  }, fork);
+  if (hit) return hit;
   const std::uint8_t* end = blocks + block_count * kBlockSize;
   file_pieces(entry, blocks, [&](const std::uint8_t* data, std::size_t length) {
     if (data < blocks || data >= end || length == 0) return true;  // a piece of zeros: no block of the image

@@ -1,6 +1,7 @@
 // Damaged nibble images. A sector whose data checksum is wrong, or that is
 // not on its track, is named by track and sector; the files that keep data
-// in it are left out and the rest are read. A file that is no readable
+// in it (their data, or an index block or T/S list sector they are read
+// through) are left out and the rest are read. A file that is no readable
 // WOZ (cut short, a TMAP or track entry pointing past what it holds), a
 // 13-sector disk and one with other address marks are named as such, and
 // nothing is read or written.
@@ -14,6 +15,8 @@
 #include "disk/sector_order.hpp"
 #include "disk_support.hpp"
 #include "nibble_encoder.hpp"
+#include "dos33/hand_disk.hpp"
+#include "volume_editor.hpp"
 
 namespace pelnor::testing {
 namespace {
@@ -111,6 +114,176 @@ TEST(NibbleDamage, ALostSectorIsNamedAndOnlyTheFilesInItAreLeftOut) {
     EXPECT_TRUE(tree_of(dir / "OUT") == expected) << extract.err;
     EXPECT_TRUE(read_file(dir / "DISK") == image);
     EXPECT_TRUE(read_file(dir / "BYSTANDER") == (Bytes{1, 2, 3}));
+  }
+}
+
+Bytes pattern(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + i / 251);
+  return bytes;
+}
+
+// A tree whose bytes lie in file blocks 0 and 256 only (the rest sparse):
+// a master index, two index blocks, two data blocks; 140K holds no more.
+void add_sparse_tree(VolumeEditor& volume, const std::string& name) {
+  const auto put_pointer = [](std::uint8_t* block, std::size_t i, std::uint16_t n) {
+    block[i] = static_cast<std::uint8_t>(n);
+    block[disk::kPointersPerIndex + i] = static_cast<std::uint8_t>(n >> 8);
+  };
+  const std::uint16_t master = volume.allocate();
+  std::uint16_t index[2];
+  for (std::size_t g = 0; g < 2; ++g) {
+    index[g] = volume.allocate();
+    put_pointer(volume.block(master), g, index[g]);
+    const std::uint16_t data = volume.allocate();
+    put_pointer(volume.block(index[g]), 0, data);
+    const Bytes bytes = pattern(kBlock, static_cast<std::uint8_t>(0x40 + g));
+    std::copy(bytes.begin(), bytes.end(), volume.block(data));
+  }
+  const disk::FileFork fork{disk::Storage::tree, master, 5, 256 * kBlock + 300};
+  volume.add_entry(2, name, disk::Storage::tree, disk::kTypeBinary, fork);
+}
+
+// A disk pelnor-disk wrote, with an ordinary sapling, a forked file whose
+// forks are saplings, and a tree added by hand (in DOS order).
+Bytes prodos_disk_of_index_blocks(const TempDir& dir) {
+  write_named_library(dir / "LIB", 8, 3);
+  EXPECT_EQ(run_disk(dir.path(), {"--size", "140k", "-q", "-o", "MADE.dsk", "LIB"}).status, 0);
+  const Bytes made = read_file(dir / "MADE.dsk");
+  VolumeEditor volume(disk::dos_to_prodos_order(made.data(), disk::kTracks525));
+  volume.add_file(2, "SAPLING", pattern(1500, 1));
+  volume.add_forked_file(2, "FORKED", pattern(2000, 2), pattern(1700, 3), {});
+  add_sparse_tree(volume, "TREE");
+  return disk::prodos_to_dos_order(volume.volume().data(), disk::kTracks525);
+}
+
+// A DOS 3.3 disk of three files, the middle one (S, no header) of 124 data
+// sectors: its T/S lists at 19/0 and, for the last two, 19/1.
+Bytes dos33_disk_of_two_lists() {
+  dos33::HandDisk hand;
+  hand.put_file(0, "FIRST", disk::dos33::type::kBinary, {18, 0}, {{18, 1}, {18, 2}},
+                dos33::binary_stored(0x2000, pattern(400, 5)));
+  std::vector<disk::dos33::TrackSector> data;
+  for (std::uint8_t t = 20; data.size() < 124; ++t) {
+    for (std::uint8_t sector = 0; sector < 16 && data.size() < 124; ++sector) data.push_back({t, sector});
+  }
+  const Bytes stored = pattern(124 * 256, 6);
+  for (std::size_t k = 0; k < data.size(); ++k) {
+    hand.put_data(data[k], Bytes(stored.begin() + static_cast<std::ptrdiff_t>(k * 256),
+                                 stored.begin() + static_cast<std::ptrdiff_t>(k * 256 + 256)));
+  }
+  hand.put_list({19, 0}, {data.begin(), data.begin() + 122}, {19, 1});
+  hand.put_list({19, 1}, {data.begin() + 122, data.end()}, {}, 122);
+  hand.put_entry(1, "LONG", disk::dos33::type::kS, {19, 0}, 126);
+  hand.put_file(2, "LAST", disk::dos33::type::kBinary, {18, 3}, {{18, 4}},
+                dos33::binary_stored(0x4000, pattern(90, 7)));
+  return hand.image;
+}
+
+// Where a lost block or list sector of the disk lies, found from the disk
+// as it reads whole: the block's first half (its pointers' low bytes,
+// which read as zeros make every block it points at sparse).
+using FindLost = std::function<Place(const disk::OpenedImage& image)>;
+
+Place prodos_block(const disk::OpenedImage& image, const std::string& name,
+                   const std::function<std::uint16_t(const disk::CatalogEntry&)>& block_of) {
+  for (const disk::CatalogEntry& entry : image.catalog.entries) {
+    if (!entry.path.ends_with("/" + name)) continue;
+    const disk::BlockSectors where = disk::block_sectors(block_of(entry));
+    return {where.track, where.sectors[0], entry.path};
+  }
+  ADD_FAILURE() << "no " << name;
+  return {};
+}
+
+struct IndexDamage {
+  const char* what;
+  bool dos33;
+  NibbleKind kind;
+  FindLost find;
+};
+
+// The sectors a file is read through but that hold none of its bytes: a
+// lost one is named, and the file left out as for a lost data sector.
+TEST(NibbleDamage, AFileWhoseIndexBlockOrListSectorIsLostIsLeftOut) {
+  const IndexDamage cases[] = {
+      {"an ordinary sapling's index block, as WOZ 2", false, NibbleKind::woz2,
+       [](const disk::OpenedImage& image) {
+         return prodos_block(image, "SAPLING", [](const disk::CatalogEntry& e) { return e.key; });
+       }},
+      {"a forked file's data fork index block, as NIB", false, NibbleKind::nib,
+       [](const disk::OpenedImage& image) {
+         return prodos_block(image, "FORKED", [](const disk::CatalogEntry& e) { return e.data_fork.key; });
+       }},
+      {"a forked file's resource fork index block, as WOZ 1", false, NibbleKind::woz1,
+       [](const disk::OpenedImage& image) {
+         return prodos_block(image, "FORKED", [](const disk::CatalogEntry& e) { return e.resource_fork.key; });
+       }},
+      {"a tree's second index block, as NB2", false, NibbleKind::nb2,
+       [](const disk::OpenedImage& image) {
+         return prodos_block(image, "TREE", [&image](const disk::CatalogEntry& e) {
+           return disk::index_pointer(image.blocks + std::size_t{e.key} * kBlock, 1);
+         });
+       }},
+      {"a DOS 3.3 file's second T/S list sector, as WOZ 2", true, NibbleKind::woz2,
+       [](const disk::OpenedImage& image) {
+         for (const disk::dos33::Entry& entry : image.dos_catalog.entries) {
+           const std::uint8_t* first = image.file.data() + disk::sector_offset(disk::SectorOrder::dos, entry.list.track,
+                                                                               entry.list.sector);
+           if (first[1] != 0) return Place{first[1], first[2], entry.name};
+         }
+         ADD_FAILURE() << "no file of two T/S lists";
+         return Place{};
+       }},
+  };
+  for (const IndexDamage& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Bytes disk = c.dos33 ? dos33_disk_of_two_lists() : prodos_disk_of_index_blocks(dir);
+    write_file(dir / "D.dsk", disk);
+    std::string problem;
+    const disk::OpenedImage whole = disk::open_image_bytes(disk, "D.dsk", problem);
+    ASSERT_TRUE(whole.catalog.clean() && whole.dos_catalog.clean()) << problem;
+    const Place place = c.find(whole);
+    ASSERT_EQ(run_disk(dir.path(), {"-q", "--extract", "D.dsk", "WHOLE"}).status, 0);
+
+    const std::size_t physical = kPhysicalOfLogical[place.sector];
+    const Bytes image = encode_disk(disk, c.kind, [&](std::size_t track, SectorNibbles& sector) {
+      if (track == place.track && sector.physical == physical) sector.data[40] = sector.data[40] == 0x96 ? 0x97 : 0x96;
+    });
+    write_file(dir / "DISK", image);
+    write_file(dir / "BYSTANDER", {1, 2, 3});
+    const std::string where = "track " + std::to_string(place.track) + " sector " + std::to_string(place.sector);
+    const std::string lost = "pelnor-disk: DISK: " + where + " (physical sector " + std::to_string(physical) +
+                             "): its data field's checksum is wrong\n";
+    const std::string left_out = "pelnor-disk: DISK: " + place.file + ": left out, it keeps data in " + where +
+                                 ", which the disk image could not give\n";
+
+    // What the walk made of the zeros read there (a count, a first block
+    // sparse) may come between; the lost sector comes first, the file last.
+    for (const char* command : {"--check", "--list"}) {
+      const ProgramRun run = run_disk(dir.path(), {command, "DISK"});
+      EXPECT_EQ(run.status, 1) << command;
+      EXPECT_TRUE(run.err.starts_with(lost) && run.err.ends_with(left_out)) << command << "\n" << run.err;
+    }
+
+    const ProgramRun extract = run_disk(dir.path(), {"-q", "--extract", "DISK", "OUT"});
+    EXPECT_EQ(extract.status, 1);
+    EXPECT_EQ(extract.err, lost + left_out);  // -q: what the walk made of it is not said
+    std::map<std::string, Bytes> expected = tree_of(dir / "WHOLE");
+    const std::string name = place.file.substr(place.file.rfind('/') + 1);
+    std::size_t removed = 0;
+    for (auto it = expected.begin(); it != expected.end();) {
+      const bool damaged = it->first.find(name) != std::string::npos;
+      if (damaged) ++removed;
+      it = damaged ? expected.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(removed, name == "FORKED" ? 2u : 1u);  // a forked file is two: FORKED and its ._FORKED
+    const std::map<std::string, Bytes> out = tree_of(dir / "OUT");
+    EXPECT_TRUE(out == expected) << extract.err;
+    EXPECT_TRUE(read_file(dir / "DISK") == image);
+    EXPECT_TRUE(read_file(dir / "BYSTANDER") == (Bytes{1, 2, 3}));
+    EXPECT_TRUE(read_file(dir / "D.dsk") == disk);
   }
 }
 

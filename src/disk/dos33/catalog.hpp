@@ -46,9 +46,11 @@ struct Entry {
   std::optional<std::uint16_t> length;
   bool readable = false;      // false: deleted or damaged, its bytes are not given
   // The data sectors in file order, holes as 0/0, up to the last one
-  // stored; and the number of T/S list sectors found.
+  // stored; and the number of T/S list sectors found, and those sectors in
+  // chain order (the first is `list`).
   std::vector<TrackSector> data;
   std::size_t list_count = 0;
+  std::vector<TrackSector> lists;
 };
 
 struct Catalog {

@@ -5,6 +5,7 @@
 // file, the catalog or the VTOC has is refused. Then the bookkeeping: the
 // catalog's sector count, and for B, A and I files the length in the header.
 #include <algorithm>
+#include <utility>
 
 #include "disk/bytes.hpp"
 #include "disk/dos33/disk_walk.hpp"
@@ -103,6 +104,7 @@ void read_file_sectors(DiskWalk& walk, std::size_t index, std::uint16_t owner) {
   const bool chained = read.read_lists();
   while (!entry.data.empty() && entry.data.back().track == 0) entry.data.pop_back();
   entry.list_count = read.lists.size();
+  entry.lists = std::move(read.lists);
   if (read.refused > kRefusalsNamed) {
     walk.damage(owner, "and " + std::to_string(read.refused - kRefusalsNamed) + " more of its sectors are refused");
   }

@@ -41,6 +41,24 @@ class BlockMap {
 
   const std::uint8_t* block(std::uint16_t n) const { return blocks_ + std::size_t{n} * kBlockSize; }
 
+  // The index blocks that file blocks 0 to count - 1 are found through, each
+  // once, in file order: a sapling's key block, a tree's master index and
+  // the index blocks it points at; none for a seedling. False when `take`
+  // stops it, or at a pointer past the volume.
+  bool index_blocks(std::size_t count, const IndexBlocks& take) const {
+    if (!inside(fork_.key)) return false;
+    if (fork_.storage == Storage::seedling || count == 0) return true;
+    if (!take(fork_.key)) return false;
+    if (fork_.storage == Storage::sapling) return true;
+    const std::size_t groups = std::min(kMasterIndexPointers, (count + kPointersPerIndex - 1) / kPointersPerIndex);
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::uint16_t index = index_pointer(block(fork_.key), g);
+      if (!inside(index)) return false;
+      if (index != 0 && !take(index)) return false;
+    }
+    return true;
+  }
+
  private:
   bool inside(std::uint16_t n) const { return n < volume_blocks_; }
   std::size_t capacity() const {
@@ -126,6 +144,13 @@ bool file_pieces(const CatalogEntry& entry, const std::uint8_t* blocks, const Fi
     left -= length;
   }
   return piece.length == 0 || take(piece.data, piece.length);
+}
+
+bool fork_index_blocks(const CatalogEntry& entry, const std::uint8_t* blocks, const IndexBlocks& take, Fork which) {
+  const FileFork fork = readable_fork(entry, which);
+  if (fork.storage == Storage::deleted) return false;
+  const std::size_t count = (std::size_t{fork.eof} + kBlockSize - 1) / kBlockSize;
+  return BlockMap(fork, entry.volume_blocks, blocks).index_blocks(count, take);
 }
 
 std::vector<std::uint8_t> file_bytes(const CatalogEntry& entry, const std::uint8_t* blocks, Fork which) {

@@ -97,6 +97,15 @@ using FilePieces = std::function<bool(const std::uint8_t* data, std::size_t leng
 bool file_pieces(const CatalogEntry& entry, const std::uint8_t* blocks, const FilePieces& take,
                  Fork which = Fork::data);
 
+// The index blocks file_pieces reads a readable file's fork through, each
+// once, given to `take` in file order (false stops it): a sapling's key
+// block, a tree's master index and those of its index blocks that map bytes
+// below the EOF; none for a seedling, whose key block is its data. Gives
+// true once all were given; false as file_pieces does.
+using IndexBlocks = std::function<bool(std::uint16_t block)>;
+bool fork_index_blocks(const CatalogEntry& entry, const std::uint8_t* blocks, const IndexBlocks& take,
+                       Fork which = Fork::data);
+
 // A readable file's bytes as its entry describes them, exactly EOF long;
 // sparse blocks read as zeros. An entry the walk refused gives no bytes.
 std::vector<std::uint8_t> file_bytes(const CatalogEntry& entry, const std::uint8_t* blocks, Fork which = Fork::data);
