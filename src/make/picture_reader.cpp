@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "disk/picture_signature.hpp"
+#include "io/crc32.hpp"
 #include "make/picture_decoders.hpp"
 
 namespace pelnor::make {
@@ -15,22 +16,7 @@ namespace {
 
 // PNG chunks: a 4-byte length, a 4-byte type, the data, and the CRC-32 of
 // type and data (ISO 3309 / ITU-T V.42, as the PNG standard defines it).
-constexpr std::array<std::uint32_t, 256> make_crc_table() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = make_crc_table();
-
-std::uint32_t crc_of(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
+std::uint32_t crc_of(const std::uint8_t* data, std::size_t size) { return pelnor::crc32(data, size); }
 
 std::uint32_t big_endian(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];

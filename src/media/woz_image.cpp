@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "io/crc32.hpp"
+
 namespace pelnor::media {
 
 namespace {
@@ -22,16 +24,6 @@ constexpr std::size_t kInfoDiskType = 1;
 constexpr std::uint8_t kDisk525 = 1;
 constexpr std::uint8_t kDisk35 = 2;
 
-constexpr std::array<std::uint32_t, 256> make_crc_table() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = make_crc_table();
 
 std::uint32_t get32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -131,11 +123,7 @@ Stream woz2_stream(std::span<const std::uint8_t> file, std::span<const std::uint
 
 }  // namespace
 
-std::uint32_t woz_crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
+std::uint32_t woz_crc32(std::span<const std::uint8_t> bytes) { return pelnor::crc32(bytes.data(), bytes.size()); }
 
 bool is_woz_file(std::span<const std::uint8_t> file) {
   return file.size() >= 8 && (std::memcmp(file.data(), "WOZ1", 4) == 0 || std::memcmp(file.data(), "WOZ2", 4) == 0) &&
