@@ -26,7 +26,7 @@
 
 #include "disk/graphic_names.hpp"
 #include "disk/own_image.hpp"
-#include "disk/prodos/prodos_name.hpp"
+#include "fs/prodos/prodos_name.hpp"
 #include "disk/volume_blocks.hpp"
 #include "make/folder_reading.hpp"
 #include "media/nibble_disk.hpp"
