@@ -1,4 +1,4 @@
-// PNG, JPEG and GIF by the platform's own decoders (Windows' WIC), through
+// PNG, JPEG, GIF, WebP and TIFF by the platform's own decoders (Windows' WIC), through
 // the host layer: 8-bit RGBA a row at a time. A JPEG's size is read here
 // from its frame header, walking its markers from SOI.
 #include <cstdint>
@@ -74,6 +74,12 @@ std::string decode_jpeg(const std::uint8_t* data, std::size_t size, PixelSink& s
 }
 std::string decode_gif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   return decode("GIF", gif_header(data, size), data, size, sink);
+}
+std::string decode_webp(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  return decode("WebP", webp_header(data, size), data, size, sink);
+}
+std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  return decode("TIFF", tiff_header(data, size), data, size, sink);
 }
 
 }  // namespace pelnor::make::decoders
