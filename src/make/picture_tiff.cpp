@@ -57,11 +57,15 @@ toff_t size_of(thandle_t handle) { return static_cast<Reader*>(handle)->size; }
 int no_map(thandle_t, void**, toff_t*) { return 0; }
 void no_unmap(thandle_t, void*, toff_t) {}
 
+// The name libtiff gives the file in its messages, left out of them.
+constexpr char kName[] = "picture";
+
 void keep_first(Reader& reader, const char* format, va_list args) {
   if (!reader.problem.empty()) return;
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
-  reader.problem = text;
+  const std::string prefix = std::string(kName) + ": ";
+  reader.problem = std::strncmp(text, prefix.c_str(), prefix.size()) == 0 ? text + prefix.size() : text;
 }
 
 int on_error(TIFF*, void* user, const char*, const char* format, va_list args) {
@@ -129,9 +133,13 @@ std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& s
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.options, kLargestAllocation);
   Tiff t;
   // "m": no memory mapping (the bytes are read through read_bytes only).
-  t.tiff = TIFFClientOpenExt("TIFF picture", "rm", &reader, read_bytes, write_bytes, seek_to, close_file, size_of,
+  t.tiff = TIFFClientOpenExt(kName, "rm", &reader, read_bytes, write_bytes, seek_to, close_file, size_of,
                              no_map, no_unmap, options.options);
   if (t.tiff == nullptr || !reader.problem.empty()) return damaged(reader, "it cannot be opened");
+  // The chain of directories walked (their counts and links only), so that
+  // one that loops or points past the file is damage even though only the
+  // first is read.
+  if (TIFFNumberOfDirectories(t.tiff) == 0 || !reader.problem.empty()) return damaged(reader, "it has no directory");
   char why[1024] = "";
   if (TIFFRGBAImageOK(t.tiff, why) == 0) return std::string("damaged TIFF: ") + why;
   if (TIFFRGBAImageBegin(&t.image, t.tiff, 1, why) == 0) return std::string("damaged TIFF: ") + why;

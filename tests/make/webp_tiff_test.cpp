@@ -171,5 +171,168 @@ TEST(MakeWebpTiff, TransparencyAndLossyWebpAreTaken) {
   EXPECT_LT(differ, ink_count(source) / 10) << "the lossy WebP's graphic is far from its source's";
 }
 
+
+// A directory entry of a hand-made TIFF: a SHORT or LONG tag and its values.
+struct TiffEntry {
+  std::uint16_t tag;
+  std::uint16_t type;  // 3 SHORT, 4 LONG
+  std::vector<std::uint32_t> values;
+};
+
+void put(Bytes& b, std::size_t at, std::uint32_t v, int bytes) {
+  if (b.size() < at + static_cast<std::size_t>(bytes)) b.resize(at + static_cast<std::size_t>(bytes));
+  for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A little-endian TIFF: its header, `pixels` from byte 8, one directory of
+// `entries` in the order given, their arrays after it, and `next` as the
+// next directory's place.
+Bytes tiff_bytes(const Bytes& pixels, const std::vector<TiffEntry>& entries, std::uint32_t next = 0) {
+  Bytes b = {'I', 'I', 42, 0};
+  const std::size_t directory = (8 + pixels.size() + 1) & ~std::size_t{1};
+  put(b, 4, static_cast<std::uint32_t>(directory), 4);
+  b.insert(b.begin() + 8, pixels.begin(), pixels.end());
+  put(b, directory, static_cast<std::uint32_t>(entries.size()), 2);
+  std::size_t arrays = directory + 2 + entries.size() * 12 + 4;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const TiffEntry& e = entries[k];
+    const std::size_t at = directory + 2 + k * 12;
+    const int bytes = e.type == 3 ? 2 : 4;
+    put(b, at, e.tag, 2);
+    put(b, at + 2, e.type, 2);
+    put(b, at + 4, static_cast<std::uint32_t>(e.values.size()), 4);
+    if (e.values.size() * static_cast<std::size_t>(bytes) <= 4) {
+      for (std::size_t i = 0; i < e.values.size(); ++i) put(b, at + 8 + i * static_cast<std::size_t>(bytes), e.values[i], bytes);
+    } else {
+      put(b, at + 8, static_cast<std::uint32_t>(arrays), 4);
+      for (const std::uint32_t v : e.values) put(b, arrays, v, bytes), arrays += static_cast<std::size_t>(bytes);
+    }
+  }
+  put(b, directory + 2 + entries.size() * 12, next, 4);
+  return b;
+}
+
+// The entries of an 8 x 8 grey picture of one strip a row, its strips at
+// `offsets` (each 8 bytes).
+std::vector<TiffEntry> grey_entries(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& offsets) {
+  return {{256, 4, {width}},  {257, 4, {height}}, {258, 3, {8}}, {259, 3, {1}},
+          {262, 3, {1}},      {273, 4, offsets},  {277, 3, {1}}, {278, 4, {1}},
+          {279, 4, std::vector<std::uint32_t>(offsets.size(), width)}};
+}
+
+std::vector<std::uint32_t> rows_at(std::uint32_t first, int count, std::uint32_t step) {
+  std::vector<std::uint32_t> offsets;
+  for (int i = 0; i < count; ++i) offsets.push_back(first + static_cast<std::uint32_t>(i) * step);
+  return offsets;
+}
+
+struct Refused {
+  const char* what;
+  const char* file;
+  Bytes bytes;
+  std::string message;
+};
+
+TEST(MakeWebpTiff, HostileWebpAndTiffAreRefusedAndNothingChanges) {
+  TempDir made;
+  const TestPicture rgb = rings(97, 61, 3);
+  const Bytes webp = lossless_webp(rgb);
+  write_tiff(made / "good.tif", rgb, {"good.tif", COMPRESSION_ADOBE_DEFLATE, 8, false, false});
+  const Bytes tiff = read_file(made / "good.tif");
+  const Bytes cut_webp(webp.begin(), webp.begin() + static_cast<std::ptrdiff_t>(webp.size() / 2));
+  const Bytes cut_tiff(tiff.begin(), tiff.begin() + static_cast<std::ptrdiff_t>(tiff.size() / 2));
+  Bytes bad_signature = webp;
+  bad_signature[20] = 0x2E;  // VP8L's signature byte is 2F
+  Bytes lying_chunk = webp;  // its VP8L chunk 1000 bytes longer than its container
+  put(lying_chunk, 16, static_cast<std::uint32_t>(webp.size() - 20 + 1000), 4);
+  Bytes lying_riff = webp;  // its container longer than the file
+  put(lying_riff, 4, static_cast<std::uint32_t>(webp.size() + 92), 4);
+  // A VP8X header: a 16384 x 16384 canvas in 30 bytes.
+  Bytes huge_webp = {'R', 'I', 'F', 'F', 22, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
+                     0, 0, 0, 0, 0xFF, 0x3F, 0, 0xFF, 0x3F, 0};
+  Bytes animated = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'X', 10, 0, 0, 0,
+                    0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'A', 'N', 'I', 'M', 6, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+  const Bytes rows(64, 0x80);
+  Bytes unsorted_entries = tiff_bytes(rows, [&] {
+    auto e = grey_entries(8, 8, rows_at(8, 8, 8));
+    std::swap(e[0], e[1]);
+    return e;
+  }());
+  auto long_entries = grey_entries(8, 8, rows_at(8, 8, 8));
+  long_entries.back().values.assign(8, 0x7FFFFFF0);
+  const Bytes long_strips = tiff_bytes(rows, long_entries);
+  const std::string size = std::to_string(tiff_bytes(rows, grey_entries(100000, 100000, rows_at(8, 8, 8))).size());
+  const Refused cases[] = {
+      {"a WebP cut in half", "cut.webp", cut_webp,
+       "cut.webp: truncated WebP: its RIFF container needs " + std::to_string(webp.size()) + " bytes, and the file has " +
+           std::to_string(webp.size() / 2) + "\n"},
+      {"a WebP whose VP8L signature is wrong", "sign.webp", bad_signature, "sign.webp: damaged WebP: "},
+      {"a WebP chunk longer than its container", "chunk.webp", lying_chunk,
+       "chunk.webp: damaged WebP: its VP8L chunk at byte 12 needs " + std::to_string(webp.size() - 20 + 1000 + 8) +
+           " bytes, and its RIFF container has " + std::to_string(webp.size() - 12) + " more\n"},
+      {"a WebP container longer than its file", "riff.webp", lying_riff,
+       "riff.webp: truncated WebP: its RIFF container needs " + std::to_string(webp.size() + 100) +
+           " bytes, and the file has " + std::to_string(webp.size()) + "\n"},
+      {"a WebP header claiming 16384 x 16384", "huge.webp", huge_webp,
+       "huge.webp: is 16384 x 16384 pixels, more than the largest picture read from a file of 30 bytes"},
+      {"an animated WebP", "moving.webp", animated,
+       "moving.webp: animated WebP pictures are not read: save a frame as a still picture\n"},
+      {"a TIFF cut in half", "cut.tif", cut_tiff, "cut.tif: damaged TIFF: "},
+      {"a TIFF whose directory is past its end", "far.tif", Bytes{'I', 'I', 42, 0, 0, 0, 0, 1, 0, 0}, "far.tif: damaged TIFF: "},
+      {"a TIFF header claiming 100000 x 100000", "huge.tif", tiff_bytes(rows, grey_entries(100000, 100000, rows_at(8, 8, 8))),
+       "huge.tif: is 100000 x 100000 pixels, more than the largest picture read from a file of " + size + " bytes"},
+      {"TIFF strips past the file's end", "strips.tif", tiff_bytes(rows, grey_entries(8, 8, rows_at(0x10000000, 8, 0x1000000))),
+       "strips.tif: damaged TIFF: "},
+      {"TIFF strips longer than the file", "long.tif", long_strips, "long.tif: damaged TIFF: "},
+      {"a TIFF's next directory past its end", "next.tif", tiff_bytes(rows, grey_entries(8, 8, rows_at(8, 8, 8)), 0x7FFFFFF0),
+       "next.tif: damaged TIFF: "},
+      {"TIFF tags out of order", "order.tif", unsorted_entries, "order.tif: damaged TIFF: "},
+      {"a TIFF directory that is its own next", "loop.tif", tiff_bytes(rows, grey_entries(8, 8, rows_at(8, 8, 8)), 72),
+       "loop.tif: damaged TIFF: TIFF directory 0 has IFD looping to directory 0 at offset 0x48 (72)\n"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_file(dir / c.file, c.bytes);
+    write_file(dir / "BYSTANDER.DAT", Bytes(572, 0x5A));
+    const auto before = snapshot_tree(dir.path());
+    const ProgramRun run = run_make(dir.path(), {"-o", "OUT", c.file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "pelnor-make: " + c.message)) << run.err;
+    EXPECT_TRUE(contains(run.err, "pelnor-make: nothing written: 1 SOURCE of 1 could not be used")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(snapshot_tree(dir.path()) == before) << "the folder changed";
+  }
+}
+
+TEST(MakeWebpTiff, AWebpOrTiffIsToldByItsSignatureBeforeAnyDiskImage) {
+  // A ProDOS image whose first bytes are made a WebP's or a TIFF's is that
+  // picture, damaged, not the volume its blocks still hold.
+  TempDir dir;
+  write_file(dir / "ART.DAT", concat({ink_rectangle(0, 0, 10, 10)}));
+  ASSERT_EQ(run_program(PELNOR_DISK_EXE, dir.path(), {"-o", "ART.po", "ART"}).status, 0);
+  const Bytes image = read_file(dir / "ART.po");
+  const struct {
+    const char* file;
+    Bytes start;
+    const char* message;
+  } cases[] = {
+      {"ART.webp", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'}, "pelnor-make: ART.webp: damaged WebP: "},
+      {"ART.tif", {'M', 'M', 0, 42}, "pelnor-make: ART.tif: damaged TIFF: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Bytes bytes = image;
+    std::copy(c.start.begin(), c.start.end(), bytes.begin());
+    write_file(dir / c.file, bytes);
+    const auto before = snapshot_tree(dir.path());
+    const ProgramRun run = run_make(dir.path(), {"-o", "OUT", c.file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+    EXPECT_FALSE(contains(run.err, "volume")) << run.err;
+    EXPECT_TRUE(snapshot_tree(dir.path()) == before);
+  }
+}
+
 }  // namespace
 }  // namespace pelnor::testing
