@@ -5,11 +5,12 @@
 // whole picture in 4-byte pixels of its own whatever its output, so the
 // incremental decoder would save nothing. A WebP side is at most 16,383
 // pixels; a picture of up to kWholePixels is decoded whole (64 MiB of RGBA
-// at most). A larger lossy one is decoded through libwebp's own scaling,
-// which keeps only a few rows of macroblocks and writes the picture already
-// shrunk to at most kScaledPixels (its area average loses nothing a graphic
-// of 88 x 52 would keep); a larger lossless one is refused, since its
-// decoder would hold it whole.
+// at most). A larger one is decoded through libwebp's own scaling, which
+// writes the picture already shrunk to at most kScaledPixels (its area
+// average loses nothing a graphic of 88 x 52 would keep): the lossy decoder
+// then keeps only a few rows of macroblocks, the lossless one its own copy
+// of the picture, 4 bytes a pixel, so a lossless one past kLosslessPixels
+// is refused.
 #include <webp/decode.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr std::uint64_t kWholePixels = std::uint64_t{1} << 24;
 constexpr std::uint64_t kScaledPixels = std::uint64_t{1} << 22;
+constexpr std::uint64_t kLosslessPixels = std::uint64_t{1} << 25;
 
 std::uint32_t little_endian(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
@@ -87,13 +89,13 @@ std::string decode_webp(const std::uint8_t* data, std::size_t size, PixelSink& s
   if (features.has_animation != 0) return "animated WebP pictures are not read: save a frame as a still picture";
   const std::uint64_t pixels = static_cast<std::uint64_t>(features.width) * static_cast<std::uint64_t>(features.height);
   int width = features.width, height = features.height;
+  constexpr int kLossy = 1;
+  if (features.format != kLossy && pixels > kLosslessPixels) {
+    return "is " + std::to_string(features.width) + " x " + std::to_string(features.height) +
+           " pixels, more than the largest lossless WebP read (" + std::to_string(kLosslessPixels) +
+           " pixels: its decoder holds the whole picture)";
+  }
   if (pixels > kWholePixels) {
-    constexpr int kLossy = 1;
-    if (features.format != kLossy) {
-      return "is " + std::to_string(features.width) + " x " + std::to_string(features.height) +
-             " pixels, more than the largest lossless WebP read (" + std::to_string(kWholePixels) +
-             " pixels: its decoder holds the whole picture)";
-    }
     const double shrink = std::sqrt(static_cast<double>(pixels) / static_cast<double>(kScaledPixels));
     width = std::max(1, static_cast<int>(features.width / shrink));
     height = std::max(1, static_cast<int>(features.height / shrink));
