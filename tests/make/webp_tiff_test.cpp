@@ -143,6 +143,22 @@ TEST(MakeWebpTiff, LosslessWebpAndTiffMakeTheGraphicsTheirPngMakes) {
   }
 }
 
+TEST(MakeWebpTiff, AFolderOfWebpAndTiffPicturesIsRead) {
+  // Told by their names (.webp, .tif, .tiff, any case), as the other kinds.
+  const TestPicture rgb = rings(97, 61, 3);
+  TempDir dir;
+  std::filesystem::create_directory(dir / "art");
+  write_file(dir / "art" / "a.WEBP", lossless_webp(rgb));
+  write_tiff(dir / "art" / "b.tif", rgb, {"b.tif", COMPRESSION_LZW, 8, false, false});
+  write_tiff(dir / "art" / "c.Tiff", rgb, {"c.Tiff", COMPRESSION_NONE, 61, true, false});
+  write_file(dir / "a.png", png_of(rgb));
+  ASSERT_EQ(run_make(dir.path(), {"-o", "PNG", "a.png"}).status, 0);
+  const ProgramRun run = run_make(dir.path(), {"-o", "ART", "art"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Bytes one = read_file(dir / "PNG.DAT");
+  EXPECT_EQ(read_file(dir / "ART.DAT"), concat({one, one, one})) << run.out;
+}
+
 TEST(MakeWebpTiff, TransparencyAndLossyWebpAreTaken) {
   // Alpha is kept as it is stored (a lossless WebP keeps the colour under
   // it); a lossy WebP is near its source, not the same bytes.
@@ -261,6 +277,14 @@ TEST(MakeWebpTiff, HostileWebpAndTiffAreRefusedAndNothingChanges) {
   auto long_entries = grey_entries(8, 8, rows_at(8, 8, 8));
   long_entries.back().values.assign(8, 0x7FFFFFF0);
   const Bytes long_strips = tiff_bytes(rows, long_entries);
+  // One PackBits strip of 4096 x 4200 white pixels: more than a band holds.
+  Bytes tall_rows;
+  for (int y = 0; y < 4200; ++y) {
+    for (int run = 0; run < 32; ++run) tall_rows.insert(tall_rows.end(), {0x81, 0xFF});  // 128 bytes of FF
+  }
+  const Bytes tall = tiff_bytes(tall_rows, {{256, 4, {4096}}, {257, 4, {4200}}, {258, 3, {8}}, {259, 3, {32773}},
+                                            {262, 3, {1}}, {273, 4, {8}}, {277, 3, {1}}, {278, 4, {4200}},
+                                            {279, 4, {static_cast<std::uint32_t>(tall_rows.size())}}});
   const std::string size = std::to_string(tiff_bytes(rows, grey_entries(100000, 100000, rows_at(8, 8, 8))).size());
   const Refused cases[] = {
       {"a WebP cut in half", "cut.webp", cut_webp,
@@ -286,6 +310,8 @@ TEST(MakeWebpTiff, HostileWebpAndTiffAreRefusedAndNothingChanges) {
       {"TIFF strips longer than the file", "long.tif", long_strips, "long.tif: damaged TIFF: "},
       {"a TIFF's next directory past its end", "next.tif", tiff_bytes(rows, grey_entries(8, 8, rows_at(8, 8, 8)), 0x7FFFFFF0),
        "next.tif: damaged TIFF: "},
+      {"a TIFF strip of more pixels than a band holds", "tall.tif", tall,
+       "tall.tif: its strips or tiles of 4200 rows of 4096 pixels are more than the 16777216 pixels read at once\n"},
       {"TIFF tags out of order", "order.tif", unsorted_entries, "order.tif: damaged TIFF: "},
       {"a TIFF directory that is its own next", "loop.tif", tiff_bytes(rows, grey_entries(8, 8, rows_at(8, 8, 8)), 72),
        "loop.tif: damaged TIFF: TIFF directory 0 has IFD looping to directory 0 at offset 0x48 (72)\n"},
