@@ -3,7 +3,8 @@
 // layout libtiff knows) in bands of one strip or one row of tiles, so that
 // each strip or tile is decoded once and only a band is held: memory grows
 // with the picture's width and its strips' height, which kBandPixels
-// bounds. libtiff reads the bytes given here only (no file, no mapping);
+// bounds. Strips taller than that (a scan of one strip) are read a row at a
+// time when their layout is a common one, converted here. libtiff reads the bytes given here only (no file, no mapping);
 // its errors and warnings go to handlers of this open alone, never to
 // stderr, and are damage.
 #include <tiffio.h>
@@ -111,8 +112,8 @@ std::uint32_t band_rows(TIFF* tiff, std::uint32_t height) {
   return rows == 0 || rows > height ? height : rows;
 }
 
-// libtiff gives associated (premultiplied) colours whatever the file's
-// alpha: unassociated ones are restored, as a PNG would give them.
+// libtiff's RGBA interface gives associated (premultiplied) colours
+// whatever the file's alpha: the colours are restored, as a PNG gives them.
 void unpremultiply(std::uint8_t* rgba, std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i, rgba += 4) {
     const unsigned alpha = rgba[3];
@@ -120,6 +121,95 @@ void unpremultiply(std::uint8_t* rgba, std::uint32_t count) {
       rgba[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, (rgba[c] * 255u + alpha / 2) / alpha));
     }
   }
+}
+
+// A picture of strips too tall for a band: read a row at a time by
+// TIFFReadScanline, which decodes a strip row by row, when its layout is one
+// converted here as the RGBA interface converts it (one plane, top row
+// first; grey or palette of 1, 2, 4 or 8 bits, RGB of 8, with or without an
+// alpha sample). False when it is not such a picture.
+struct Scanlines {
+  std::uint16_t photometric = 0, bits = 0, samples = 0;
+  int alpha = 0;  // EXTRASAMPLE_ASSOCALPHA, EXTRASAMPLE_UNASSALPHA, or 0
+  std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  bool wide_map = false;  // a colour map of 16-bit entries (else of 8-bit ones, as some writers give)
+};
+
+bool scanline_layout(TIFF* tiff, Scanlines& s) {
+  std::uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT, extras = 0, format = SAMPLEFORMAT_UINT;
+  std::uint16_t* info = nullptr;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &s.bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &s.samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extras, &info);
+  if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &s.photometric) == 0) return false;
+  if (TIFFIsTiled(tiff) != 0 || planar != PLANARCONFIG_CONTIG || orientation != ORIENTATION_TOPLEFT ||
+      format != SAMPLEFORMAT_UINT) {
+    return false;
+  }
+  const bool colour = s.photometric == PHOTOMETRIC_RGB;
+  const bool one = s.photometric == PHOTOMETRIC_MINISBLACK || s.photometric == PHOTOMETRIC_MINISWHITE ||
+                   s.photometric == PHOTOMETRIC_PALETTE;
+  const int colours = colour ? 3 : 1;
+  if (!colour && !one) return false;
+  if (colour ? s.bits != 8 : (s.bits != 1 && s.bits != 2 && s.bits != 4 && s.bits != 8)) return false;
+  if (s.samples != colours && !(s.samples == colours + 1 && extras == 1 && s.bits == 8)) return false;
+  if (s.samples == colours + 1) {
+    // An alpha of unspecified meaning is taken as associated, as the RGBA interface takes it.
+    s.alpha = info[0] == EXTRASAMPLE_UNASSALPHA ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+  }
+  if (s.photometric == PHOTOMETRIC_PALETTE) {
+    if (s.samples != 1 || TIFFGetField(tiff, TIFFTAG_COLORMAP, &s.red, &s.green, &s.blue) == 0) return false;
+    for (std::uint32_t k = 0; k < (1u << s.bits); ++k) s.wide_map |= s.red[k] >= 256 || s.green[k] >= 256 || s.blue[k] >= 256;
+  }
+  return true;
+}
+
+// One decoded row of `s`'s samples to RGBA.
+void to_rgba(const Scanlines& s, const std::uint8_t* in, std::uint32_t width, std::uint8_t* out) {
+  const unsigned most = (1u << s.bits) - 1;
+  for (std::uint32_t x = 0; x < width; ++x, out += 4) {
+    if (s.photometric == PHOTOMETRIC_RGB) {
+      std::memcpy(out, in + static_cast<std::size_t>(x) * s.samples, 3);
+      out[3] = s.samples == 4 ? in[static_cast<std::size_t>(x) * 4 + 3] : 255;
+      continue;
+    }
+    unsigned value = in[static_cast<std::size_t>(x) * s.samples];
+    if (s.bits < 8) {
+      const std::size_t bit = static_cast<std::size_t>(x) * s.bits;
+      value = (in[bit / 8] >> (8 - s.bits - bit % 8)) & most;
+    }
+    out[3] = s.samples == 2 ? in[static_cast<std::size_t>(x) * 2 + 1] : 255;
+    if (s.photometric == PHOTOMETRIC_PALETTE) {
+      const int shift = s.wide_map ? 8 : 0;
+      out[0] = static_cast<std::uint8_t>(s.red[value] >> shift);
+      out[1] = static_cast<std::uint8_t>(s.green[value] >> shift);
+      out[2] = static_cast<std::uint8_t>(s.blue[value] >> shift);
+      continue;
+    }
+    const unsigned level = value * 255 / most;
+    std::memset(out, static_cast<int>(s.photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level), 3);
+  }
+}
+
+std::string read_scanlines(TIFF* tiff, Reader& reader, const Scanlines& s, std::uint32_t width, std::uint32_t height,
+                           PixelSink& sink) {
+  if (std::string refused = sink.begin(static_cast<int>(width), static_cast<int>(height), 4); !refused.empty()) {
+    return refused;
+  }
+  std::vector<std::uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(tiff, line.data(), y, 0) != 1 || !reader.problem.empty()) {
+      return damaged(reader, "its pixels cannot be read");
+    }
+    to_rgba(s, line.data(), width, row.data());
+    if (s.alpha == EXTRASAMPLE_ASSOCALPHA) unpremultiply(row.data(), width);
+    sink.add(static_cast<int>(y), 0, 1, static_cast<int>(width), row.data());
+  }
+  return {};
 }
 
 }  // namespace
@@ -146,9 +236,10 @@ std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& s
   t.begun = true;
   if (!reader.problem.empty()) return damaged(reader, "");
   const std::uint32_t width = t.image.width, height = t.image.height;
-  const bool unassociated = t.image.alpha == EXTRASAMPLE_UNASSALPHA;
+  const bool alpha = t.image.alpha != 0;
   const std::uint32_t rows = band_rows(t.tiff, height);
   if (static_cast<std::uint64_t>(width) * rows > kBandPixels) {
+    if (Scanlines layout; scanline_layout(t.tiff, layout)) return read_scanlines(t.tiff, reader, layout, width, height, sink);
     return "its strips or tiles of " + std::to_string(rows) + " rows of " + std::to_string(width) +
            " pixels are more than the " + std::to_string(kBandPixels) + " pixels read at once";
   }
@@ -173,7 +264,7 @@ std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& s
         out[2] = static_cast<std::uint8_t>(TIFFGetB(pixels[x]));
         out[3] = static_cast<std::uint8_t>(TIFFGetA(pixels[x]));
       }
-      if (unassociated) unpremultiply(row.data(), width);
+      if (alpha) unpremultiply(row.data(), width);
       sink.add(static_cast<int>(top + r), 0, 1, static_cast<int>(width), row.data());
     }
   }

@@ -277,12 +277,13 @@ TEST(MakeWebpTiff, HostileWebpAndTiffAreRefusedAndNothingChanges) {
   auto long_entries = grey_entries(8, 8, rows_at(8, 8, 8));
   long_entries.back().values.assign(8, 0x7FFFFFF0);
   const Bytes long_strips = tiff_bytes(rows, long_entries);
-  // One PackBits strip of 4096 x 4200 white pixels: more than a band holds.
+  // One PackBits strip of 4096 x 4200 white pixels of 16 bits: more than a
+  // band holds, and of no layout read a row at a time.
   Bytes tall_rows;
   for (int y = 0; y < 4200; ++y) {
-    for (int run = 0; run < 32; ++run) tall_rows.insert(tall_rows.end(), {0x81, 0xFF});  // 128 bytes of FF
+    for (int run = 0; run < 64; ++run) tall_rows.insert(tall_rows.end(), {0x81, 0xFF});  // 128 bytes of FF
   }
-  const Bytes tall = tiff_bytes(tall_rows, {{256, 4, {4096}}, {257, 4, {4200}}, {258, 3, {8}}, {259, 3, {32773}},
+  const Bytes tall = tiff_bytes(tall_rows, {{256, 4, {4096}}, {257, 4, {4200}}, {258, 3, {16}}, {259, 3, {32773}},
                                             {262, 3, {1}}, {273, 4, {8}}, {277, 3, {1}}, {278, 4, {4200}},
                                             {279, 4, {static_cast<std::uint32_t>(tall_rows.size())}}});
   const std::string size = std::to_string(tiff_bytes(rows, grey_entries(100000, 100000, rows_at(8, 8, 8))).size());
@@ -329,6 +330,35 @@ TEST(MakeWebpTiff, HostileWebpAndTiffAreRefusedAndNothingChanges) {
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(snapshot_tree(dir.path()) == before) << "the folder changed";
   }
+}
+
+TEST(MakeWebpTiff, AStripTooTallForABandIsReadARowAtATime) {
+  // A bilevel scan of 4096 x 4200 (white is 0), its top 2100 rows black, as
+  // one PackBits strip and as strips of 64 rows: the same graphic.
+  Bytes rows;
+  for (int y = 0; y < 4200; ++y) {
+    for (int run = 0; run < 4; ++run) rows.insert(rows.end(), {0x81, static_cast<std::uint8_t>(y < 2100 ? 0xFF : 0)});
+  }
+  const auto scan = [&](std::uint32_t strip_rows) {
+    std::vector<std::uint32_t> offsets, counts;
+    for (std::uint32_t y = 0; y < 4200; y += strip_rows) {
+      offsets.push_back(8 + y * 8);
+      counts.push_back(std::min(strip_rows, 4200 - y) * 8);
+    }
+    return tiff_bytes(rows, {{256, 4, {4096}}, {257, 4, {4200}}, {258, 3, {1}}, {259, 3, {32773}}, {262, 3, {0}},
+                             {273, 4, offsets}, {277, 3, {1}}, {278, 4, {strip_rows}}, {279, 4, counts}});
+  };
+  TempDir dir;
+  write_file(dir / "one.tif", scan(4200));
+  write_file(dir / "many.tif", scan(64));
+  const ProgramRun one = run_make(dir.path(), {"-o", "ONE", "one.tif"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_TRUE(contains(one.out, "one.tif: TIFF picture, 4096 x 4200, fit print:")) << one.out;
+  ASSERT_EQ(run_make(dir.path(), {"-o", "MANY", "many.tif"}).status, 0);
+  const Bytes graphic = read_file(dir / "ONE.DAT");
+  EXPECT_EQ(graphic, read_file(dir / "MANY.DAT"));
+  EXPECT_GT(ink_count(graphic), 300);
+  EXPECT_LT(ink_count(graphic), 88 * 52 - 300);
 }
 
 TEST(MakeWebpTiff, AWebpOrTiffIsToldByItsSignatureBeforeAnyDiskImage) {
