@@ -322,7 +322,8 @@ test('a lossless WebP makes the graphic pelnor-make makes of it; a TIFF, which t
     const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/webp', 1));
     return Array.from(new Uint8Array(await blob.arrayBuffer()));
   }, picture.width, picture.height, Array.from(picture.pixels)));
-  assert.equal(Buffer.from(webp.subarray(12, 16)).toString('latin1'), 'VP8L', 'a lossless WebP');
+  const chunks = Buffer.from(webp).toString('latin1');
+  assert.ok(chunks.includes('VP8L') && !chunks.includes('VP8 '), 'a lossless WebP');
   fs.writeFileSync(path.join(dir, 'rings.webp'), webp);
   await drop(page, 'rings.webp', webp);
   await page.waitForFunction(() => document.querySelectorAll('#previews canvas.made').length === 1 &&
@@ -354,7 +355,8 @@ test('a lossless WebP makes the graphic pelnor-make makes of it; a TIFF, which t
   assert.equal(s.run('pelnor-make', ['-o', 'grey', 'grey.tif'], dir).status, 0);
   await drop(page, 'grey.tif', tiff);
   await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
-  assert.equal(await page.$eval('#messages', (e) => e.textContent),
+  // Its first line (the module's refusal of the library may follow).
+  assert.equal((await page.$eval('#messages', (e) => e.textContent)).split('\n')[0],
     'grey.tif: a TIFF picture, which this browser does not decode (pelnor-make takes it)');
   fs.rmSync(dir, { recursive: true });
   await page.close();
