@@ -154,8 +154,8 @@ def main():
         with open(f"{folder}/{name}", "wb") as f:
             f.write(data)
     # WebP and TIFF by Pillow (Debian python3-pil), when it is there: the
-    # same RGB drawing as a lossless WebP and an LZW TIFF, the grey one as a
-    # deflate TIFF.
+    # same RGB drawing as a lossless WebP (for the Linux build; Wine's WIC
+    # has no WebP decoder) and an LZW TIFF, the grey one as a deflate TIFF.
     try:
         from PIL import Image
     except ImportError:
