@@ -13,6 +13,7 @@
 // is refused.
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -43,8 +44,8 @@ std::string chunk_problem(const std::uint8_t* data, std::size_t size) {
   const std::uint64_t end = riff + kRiffHeader;
   std::uint64_t at = 12;
   while (at < end) {
-    const std::string type(reinterpret_cast<const char*>(data + at), end - at < 4 ? end - at : 4);
     if (end - at < kChunkHeader) return "damaged WebP: a chunk header is cut by the end of its RIFF container";
+    const std::string type(reinterpret_cast<const char*>(data + at), 4);
     const std::uint64_t length = little_endian(data + at + 4);
     const std::uint64_t padded = length + (length & 1);
     if (padded > end - at - kChunkHeader) {
@@ -113,7 +114,9 @@ std::string decode_webp(const std::uint8_t* data, std::size_t size, PixelSink& s
     return "damaged WebP: its picture is not the size its header gives";
   }
   if (std::string refused = sink.begin(width, height, channels); !refused.empty()) return refused;
-  for (int y = 0; y < height; ++y) sink.add(y, 0, 1, width, rgba.rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.stride));
+  for (int y = 0; y < height; ++y) {
+    sink.add(y, 0, 1, width, rgba.rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.stride));
+  }
   return {};
 }
 
