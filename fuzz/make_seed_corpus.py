@@ -259,3 +259,87 @@ put("make_source", "seed-converted.po", prodos_volume("ART", 32, 27, [
 put("make_source", "small.po", small)
 put("make_source", "seed-dos33", dos33_disk())
 put("make_source", "seed-dos33-prodos-order", prodos_order(dos33_disk()))
+
+# WebP and TIFF, for their own targets and picture_reader. TIFFs built byte
+# by byte: grey in strips, RGB, a palette, tiles, big-endian, BigTIFF, a
+# header claiming more than the reader takes. WebPs by Pillow's libwebp
+# (lossless, lossy, with alpha), when Pillow is there.
+def tiff(entries, pixels, big_endian=False, big_tiff=False):
+    """entries: (tag, type, values); type 3 SHORT, 4 LONG, 16 LONG8; the
+    strip or tile offsets (273, 324) given relative to the pixels."""
+    e = ">" if big_endian else "<"
+    order = b"MM" if big_endian else b"II"
+    head = order + struct.pack(e + "HHHQ", 43, 8, 0, 0) if big_tiff else order + struct.pack(e + "HI", 42, 0)
+    start = len(head)
+    directory = start + len(pixels) + (len(pixels) & 1)
+    inline = 8 if big_tiff else 4
+    entry_size = 20 if big_tiff else 12
+    count_fmt, next_fmt = ("Q", "Q") if big_tiff else ("H", "I")
+    arrays = directory + struct.calcsize(e + count_fmt) + entry_size * len(entries) + struct.calcsize(e + next_fmt)
+    body, extra = b"", b""
+    for tag, kind, values in sorted(entries):
+        if tag in (273, 324):
+            values = [v + start for v in values]
+        fmt = {3: "H", 4: "I", 16: "Q"}[kind]
+        data = b"".join(struct.pack(e + fmt, v) for v in values)
+        if len(data) <= inline:
+            field = data + bytes(inline - len(data))
+        else:
+            field = struct.pack(e + ("Q" if big_tiff else "I"), arrays + len(extra))
+            extra += data
+        body += struct.pack(e + "HH" + ("Q" if big_tiff else "I"), tag, kind, len(values)) + field
+    directory_bytes = struct.pack(e + count_fmt, len(entries)) + body + struct.pack(e + next_fmt, 0)
+    offset = struct.pack(e + ("Q" if big_tiff else "I"), directory)
+    head = head[:8] + offset if big_tiff else head[:4] + offset
+    return head + pixels + bytes(len(pixels) & 1) + directory_bytes + extra
+
+
+def tiff_picture(width, height, samples, photometric, pixels, rows=1, more=(), **kwargs):
+    stride = len(pixels) // height
+    strips = list(range(0, len(pixels), stride * rows))
+    counts = [min(stride * rows, len(pixels) - s) for s in strips]
+    entries = [(256, 4, [width]), (257, 4, [height]), (258, 3, [8] * samples), (259, 3, [1]), (262, 3, [photometric]),
+               (273, 4, strips), (277, 3, [samples]), (278, 4, [rows]), (279, 4, counts)] + list(more)
+    return tiff(entries, pixels, **kwargs)
+
+
+tiffs = {
+    "seed-00-grey-strips": tiff_picture(4, 3, 1, 1, bytes([0, 85, 170, 255]) * 3),
+    "seed-01-rgb": tiff_picture(2, 2, 3, 2, bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255]), rows=2),
+    "seed-02-rgba": tiff_picture(2, 1, 4, 2, bytes([0, 0, 0, 255, 255, 255, 255, 40]), more=[(338, 3, [2])]),
+    "seed-03-palette": tiff_picture(3, 1, 1, 3, bytes([0, 1, 0]), more=[(320, 3, [0] * 256 + [65535] * 256 + [0] * 256)]),
+    "seed-04-big-endian": tiff_picture(2, 2, 1, 0, bytes([0, 255, 255, 0]), big_endian=True),
+    "seed-05-bigtiff": tiff_picture(2, 2, 1, 1, bytes([0, 255, 255, 0]), rows=2, big_tiff=True),
+    "seed-06-tiled": tiff([(256, 4, [20]), (257, 4, [20]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]), (277, 3, [1]),
+                           (322, 4, [16]), (323, 4, [16]), (324, 4, [0, 256, 512, 768]), (325, 4, [256] * 4)],
+                          bytes(range(256)) * 4),
+    "seed-07-huge-claim": tiff([(256, 4, [60000]), (257, 4, [60000]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]),
+                                (273, 4, [0]), (277, 3, [1]), (278, 4, [60000]), (279, 4, [4])], bytes(4)),
+}
+for seed, data in tiffs.items():
+    put("tiff_reader", seed, data)
+put("picture_reader", "seed-12-tiff", tiffs["seed-00-grey-strips"])
+
+try:
+    import io
+
+    from PIL import Image
+except ImportError:
+    print("make_seed_corpus.py: no Pillow (Debian python3-pil): the WebP seeds are left as they are")
+else:
+    def webp(image, **options):
+        out = io.BytesIO()
+        image.save(out, "WEBP", **options)
+        return out.getvalue()
+    grey = Image.frombytes("L", (8, 6), bytes((x * 32 + y * 8) % 256 for y in range(6) for x in range(8)))
+    clear = Image.merge("RGBA", (grey, grey, grey, grey.transpose(Image.Transpose.FLIP_LEFT_RIGHT)))
+    webps = {
+        "seed-00-lossless": webp(grey.convert("RGB"), lossless=True),
+        "seed-01-lossy": webp(grey.convert("RGB"), quality=50),
+        "seed-02-lossless-alpha": webp(clear, lossless=True, exact=True),
+        "seed-03-lossy-alpha": webp(clear, quality=50),
+        "seed-04-huge-claim": b"RIFF\x16\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\xff\x3f\0\xff\x3f\0",
+    }
+    for seed, data in webps.items():
+        put("webp_reader", seed, data)
+    put("picture_reader", "seed-13-webp", webps["seed-00-lossless"])

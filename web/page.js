@@ -13,7 +13,12 @@
   const kLibraryExtensions = ['.dat', '.nam'];
   // The pictures pelnor-make decodes (it reads them by their bytes; the page
   // sorts the files by their names, as everywhere here).
-  const kPictureExtensions = ['.png', '.gif', '.bmp', '.jpg', '.jpeg', '.pnm', '.pbm', '.pgm', '.ppm'];
+  const kPictureExtensions = ['.png', '.gif', '.bmp', '.jpg', '.jpeg', '.pnm', '.pbm', '.pgm', '.ppm', '.webp', '.tif',
+    '.tiff'];
+  // A TIFF, by its first bytes (either byte order, TIFF or BigTIFF): the
+  // kind browsers do not decode, named so.
+  const isTiff = (b) => b.length >= 4 && ((b[0] === 0x49 && b[1] === 0x49 && (b[2] === 42 || b[2] === 43) && b[3] === 0) ||
+    (b[0] === 0x4D && b[1] === 0x4D && b[2] === 0 && (b[3] === 42 || b[3] === 43)));
   const kGraphicBytes = 572;  // one graphic of a library
 
   let api = null;
@@ -452,7 +457,9 @@
       const pixels = await browserPixels(bytes);
       if (mine !== work) return;
       if (!pixels || !api.pixels(bytes, pixels.width, pixels.height, pixels.rgba)) {
-        current.notes.push(name + ': the browser could not decode this picture');
+        current.notes.push(name + (!pixels && isTiff(bytes)
+          ? ': a TIFF picture, which this browser does not decode (pelnor-make takes it)'
+          : ': the browser could not decode this picture'));
         complain(current.notes.join('\n'));
         continue;
       }

@@ -65,7 +65,7 @@ namespace {
 const pelnor::web::Staged* staged_for(const std::uint8_t* data, std::size_t size, std::string& problem) {
   const char* kind = picture_magic(data, size);
   if (kind == nullptr) {
-    problem = "not a picture: no PNG, GIF, BMP, JPEG or PNM begins so";
+    problem = "not a picture: no PNG, GIF, BMP, JPEG, PNM, WebP or TIFF begins so";
     return nullptr;
   }
   const auto& pictures = pelnor::web::staged();

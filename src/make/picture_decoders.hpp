@@ -34,6 +34,8 @@ HeaderSize jpeg_header(const std::uint8_t* data, std::size_t size);
 HeaderSize gif_header(const std::uint8_t* data, std::size_t size);
 HeaderSize bmp_header(const std::uint8_t* data, std::size_t size);
 HeaderSize pnm_header(const std::uint8_t* data, std::size_t size);
+HeaderSize webp_header(const std::uint8_t* data, std::size_t size);
+HeaderSize tiff_header(const std::uint8_t* data, std::size_t size);
 
 // Each decodes the whole picture (a GIF: its first frame on its screen)
 // into `sink`: empty when every pixel was handed over, else why not.
@@ -42,6 +44,10 @@ std::string decode_jpeg(const std::uint8_t* data, std::size_t size, PixelSink& s
 std::string decode_gif(const std::uint8_t* data, std::size_t size, PixelSink& sink);
 std::string decode_bmp(const std::uint8_t* data, std::size_t size, PixelSink& sink);
 std::string decode_pnm(const std::uint8_t* data, std::size_t size, PixelSink& sink);
+// A WebP: a still picture (an animated one is refused); a TIFF: its first
+// directory's picture.
+std::string decode_webp(const std::uint8_t* data, std::size_t size, PixelSink& sink);
+std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& sink);
 
 // The longest side a decoder takes (libpng's own default limit too); the
 // row buffers, the only memory that grows with a picture, stay below

@@ -1,4 +1,4 @@
-// PNG, JPEG and GIF by the platform's own decoders (Windows' WIC), through
+// PNG, JPEG, GIF, WebP and TIFF by the platform's own decoders (Windows' WIC), through
 // the host layer: 8-bit RGBA a row at a time. A JPEG's size is read here
 // from its frame header, walking its markers from SOI.
 #include <cstdint>
@@ -74,6 +74,20 @@ std::string decode_jpeg(const std::uint8_t* data, std::size_t size, PixelSink& s
 }
 std::string decode_gif(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
   return decode("GIF", gif_header(data, size), data, size, sink);
+}
+// Windows decodes WebP only where a WebP codec is installed (Microsoft's
+// WebP Image Extensions; Wine has none): without one WIC finds no decoder
+// for the file (WINCODEC_ERR_COMPONENTNOTFOUND), which is no damage of it.
+std::string decode_webp(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  std::string problem = decode("WebP", webp_header(data, size), data, size, sink);
+  if (problem.ends_with("(0x88982F50)")) {
+    return "WebP pictures are not read here: Windows has no WebP decoder installed (Microsoft's WebP Image Extensions "
+           "give it one)";
+  }
+  return problem;
+}
+std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& sink) {
+  return decode("TIFF", tiff_header(data, size), data, size, sink);
 }
 
 }  // namespace pelnor::make::decoders

@@ -60,7 +60,8 @@ const Format* format_of(const char* kind) {
   static const Format formats[] = {
       {"PNG", decoders::png_header, decoders::decode_png},   {"GIF", decoders::gif_header, decoders::decode_gif},
       {"BMP", decoders::bmp_header, decoders::decode_bmp},   {"JPEG", decoders::jpeg_header, decoders::decode_jpeg},
-      {"PNM", decoders::pnm_header, decoders::decode_pnm},
+      {"PNM", decoders::pnm_header, decoders::decode_pnm},   {"WebP", decoders::webp_header, decoders::decode_webp},
+      {"TIFF", decoders::tiff_header, decoders::decode_tiff},
   };
   if (kind == nullptr) return nullptr;
   for (const Format& format : formats) {
@@ -85,7 +86,7 @@ class RefusingSink : public decoders::PixelSink {
 // the limits, a PNG's chunks whole.
 std::string before_decoding(const Format* format, const std::uint8_t* data, std::size_t size,
                             const PictureLimits& limits, decoders::HeaderSize& claimed) {
-  if (format == nullptr) return "not a picture: no PNG, GIF, BMP, JPEG or PNM begins so";
+  if (format == nullptr) return "not a picture: no PNG, GIF, BMP, JPEG, PNM, WebP or TIFF begins so";
   claimed = format->header(data, size);
   if (!claimed.read) {
     // The decoder itself says what is wrong with a header it cannot read

@@ -47,7 +47,7 @@ struct DecodedPicture {
   PixelView view() const { return {pixels.get(), width, height, channels}; }
 };
 
-// "PNG", "GIF", "BMP", "JPEG" or "PNM" when the bytes begin as such a file
+// "PNG", "GIF", "BMP", "JPEG", "PNM", "WebP" or "TIFF" when the bytes begin as such a file
 // does and its header can be read; nullptr otherwise.
 const char* picture_kind(const std::uint8_t* data, std::size_t size);
 

@@ -9,7 +9,7 @@ namespace pelnor::make {
 namespace {
 
 std::string not_decoded(const char* kind) {
-  return kind == nullptr ? "not a picture: no PNG, GIF, BMP, JPEG or PNM begins so"
+  return kind == nullptr ? "not a picture: no PNG, GIF, BMP, JPEG, PNM, WebP or TIFF begins so"
                          : std::string(kind) + " pictures are not decoded by this build, which has no picture decoders";
 }
 

@@ -301,6 +301,25 @@ TEST(MakeHostilePictures, EachIsRefusedWithItsReasonAndNothingChanges) {
   }
 }
 
+#ifdef _WIN32
+TEST(MakeHostilePictures, AWebpIsNamedAsNotReadWhereWindowsHasNoWebpDecoder) {
+  // A lossless WebP's header (VP8L, 2 x 2): its size read, then no decoder
+  // found for it (Wine's WIC has none; Windows has one only with Microsoft's
+  // WebP Image Extensions).
+  const Bytes webp = {'R', 'I', 'F', 'F', 26, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', 'L', 13, 0, 0, 0,
+                      0x2F, 0x01, 0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0};
+  TempDir dir;
+  write_file(dir / "two.webp", webp);
+  const auto before = snapshot_tree(dir.path());
+  const ProgramRun run = run_make(dir.path(), {"-o", "OUT", "two.webp"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "pelnor-make: two.webp: WebP pictures are not read here: Windows has no WebP decoder "
+                                "installed (Microsoft's WebP Image Extensions give it one)\n"))
+      << run.err;
+  EXPECT_TRUE(snapshot_tree(dir.path()) == before);
+}
+#endif
+
 TEST(MakeHostilePictures, TopDownAndRunLengthBmpsAreReadAsThePicturesTheyAre) {
   // The same picture four ways: a PNG, a bottom-up BMP, a top-down BMP
   // (negative height) and a run-length coded one (RLE8), which is no disk image.

@@ -305,6 +305,63 @@ test('pictures the browser decodes without loss make the graphics pelnor-make ma
   await page.close();
 });
 
+test('a lossless WebP makes the graphic pelnor-make makes of it; a TIFF, which the browser does not decode, is named so', async () => {
+  const dir = s.scratch();
+  const page = await openPage();
+  // The WebP made by the browser's own encoder (quality 1: lossless), of
+  // opaque pixels, so that no alpha is premultiplied on the way.
+  const picture = s.randomPicture(25, 97, 61);
+  const webp = Uint8Array.from(await page.evaluate(async (width, height, rgba) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const g = canvas.getContext('2d');
+    const image = g.createImageData(width, height);
+    for (let i = 0; i < rgba.length; ++i) image.data[i] = (i % 4 === 3) ? 255 : rgba[i];
+    g.putImageData(image, 0, 0);
+    const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/webp', 1));
+    return Array.from(new Uint8Array(await blob.arrayBuffer()));
+  }, picture.width, picture.height, Array.from(picture.pixels)));
+  const chunks = Buffer.from(webp).toString('latin1');
+  assert.ok(chunks.includes('VP8L') && !chunks.includes('VP8 '), 'a lossless WebP');
+  fs.writeFileSync(path.join(dir, 'rings.webp'), webp);
+  await drop(page, 'rings.webp', webp);
+  await page.waitForFunction(() => document.querySelectorAll('#previews canvas.made').length === 1 &&
+    document.body.dataset.previews === '1');
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  const options = await page.evaluate(() => ['--fit', document.getElementById('fit').value,
+    '--dither', document.getElementById('dither').value]);
+  const made = s.run('pelnor-make', ['-o', 'rings', ...options, '--', 'rings.webp'], dir);
+  assert.equal(made.status, 0, made.err);
+  await page.click('#make-dat');
+  assert.ok(s.sameBytes(await downloaded('rings.DAT'), fs.readFileSync(path.join(dir, 'rings.DAT'))), 'rings.DAT differs');
+
+  // A 1 x 1 grey TIFF (little-endian, uncompressed), which pelnor-make takes.
+  const entries = [[256, 1], [257, 1], [258, 8], [259, 1], [262, 1], [273, 8], [277, 1], [278, 1], [279, 1]];
+  const tiff = new Uint8Array(8 + 2 + 2 + entries.length * 12 + 4);
+  const view = new DataView(tiff.buffer);
+  tiff.set([0x49, 0x49, 42, 0]);
+  view.setUint32(4, 10, true);
+  tiff[8] = 0x80;
+  view.setUint16(10, entries.length, true);
+  entries.forEach(([tag, value], k) => {
+    const at = 12 + k * 12;
+    view.setUint16(at, tag, true);
+    view.setUint16(at + 2, 4, true);  // LONG
+    view.setUint32(at + 4, 1, true);
+    view.setUint32(at + 8, value, true);
+  });
+  fs.writeFileSync(path.join(dir, 'grey.tif'), tiff);
+  assert.equal(s.run('pelnor-make', ['-o', 'grey', 'grey.tif'], dir).status, 0);
+  await drop(page, 'grey.tif', tiff);
+  await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+  // Its first line (the module's refusal of the library may follow).
+  assert.equal((await page.$eval('#messages', (e) => e.textContent)).split('\n')[0],
+    'grey.tif: a TIFF picture, which this browser does not decode (pelnor-make takes it)');
+  fs.rmSync(dir, { recursive: true });
+  await page.close();
+});
+
 // The page's state line once it says `pattern`.
 async function stateOnce(page, pattern) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('state').textContent),

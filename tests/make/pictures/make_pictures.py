@@ -2,9 +2,9 @@
 """Writes the pictures scripts/compare-conversions converts on Linux and on
 Windows: one of each lossless kind the decoders take (PNG interlaced and
 with a palette and tRNS, GIF interlaced with a transparent colour, BMP of
-8, 24 and 32 bits and RLE8, PGM and PPM), each a 97 x 61 drawing of
-rings and a gradient, so that the resampling and the dither see varied
-levels. Usage: make_pictures.py FOLDER"""
+8, 24 and 32 bits and RLE8, PGM and PPM; with Pillow, WebP and TIFF),
+each a 97 x 61 drawing of rings and a gradient, so that the resampling and
+the dither see varied levels. Usage: make_pictures.py FOLDER"""
 import math
 import struct
 import sys
@@ -153,6 +153,20 @@ def main():
     for name, data in pictures.items():
         with open(f"{folder}/{name}", "wb") as f:
             f.write(data)
+    # WebP and TIFF by Pillow (Debian python3-pil), when it is there: the
+    # same RGB drawing as a lossless WebP (for the Linux build; Wine's WIC
+    # has no WebP decoder) and an LZW TIFF, the grey one as a deflate TIFF.
+    try:
+        from PIL import Image
+    except ImportError:
+        return
+    colour = Image.new("RGB", (W, H))
+    colour.putdata([rgb(x, y) for y in range(H) for x in range(W)])
+    grey = Image.new("L", (W, H))
+    grey.putdata([level(x, y) for y in range(H) for x in range(W)])
+    colour.save(f"{folder}/rgb.webp", lossless=True)
+    colour.save(f"{folder}/rgb.tif", compression="tiff_lzw")
+    grey.save(f"{folder}/grey.tif", compression="tiff_adobe_deflate")
 
 
 if __name__ == "__main__":
