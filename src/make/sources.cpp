@@ -78,9 +78,9 @@ SourceOutcome read_image_file(const FileSource& file, const SourceSettings& sett
 // pelnor-disk's reader finds in it; last, to say it is damaged, a file
 // named as an image that holds no volume. A New Print Shop or PrintMaster
 // file is told by its content (a header counting exactly the records that
-// follow; graphics that begin with 0B and end at the file's end) before
-// any disk image, and one named .POG or .SHP that is not whole is said to
-// be damaged. (Print Shop GS clip art is told before all of these, by the
+// follow; graphics that begin with 0B and end at the file's end), and one
+// named .POG or .SHP that is not whole is said to be damaged, before any
+// disk image is tried (a damaged .POG can look like a volume's blocks). (Print Shop GS clip art is told before all of these, by the
 // type its host name or AppleDouble file keeps: read_file_source.)
 struct ContentKind {
   SourceKind kind;
@@ -93,10 +93,10 @@ constexpr std::array<ContentKind, 10> kContentKinds{{
     {SourceKind::clip_art, is_clip_art_file, read_clip_art},
     {SourceKind::clip_art, is_pog_file, read_pog_file},
     {SourceKind::clip_art, is_shp_file, read_shp_file},
-    {SourceKind::picture, begins_as_picture, read_picture_file},
-    {SourceKind::disk_image, is_disk_image, read_image_file},
     {SourceKind::clip_art, is_named_as_pog, read_pog_file},
     {SourceKind::clip_art, is_named_as_shp, read_shp_file},
+    {SourceKind::picture, begins_as_picture, read_picture_file},
+    {SourceKind::disk_image, is_disk_image, read_image_file},
     {SourceKind::disk_image, is_named_as_image, read_image_file},
 }};
 
