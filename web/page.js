@@ -15,6 +15,10 @@
   // sorts the files by their names, as everywhere here).
   const kPictureExtensions = ['.png', '.gif', '.bmp', '.jpg', '.jpeg', '.pnm', '.pbm', '.pgm', '.ppm'];
   const kGraphicBytes = 572;  // one graphic of a library
+  // The family's other graphics files (New Print Shop, PrintMaster), each
+  // with the name file beside it: made into a library by pelnor-make, then
+  // converted as a library is.
+  const kFamilyNames = { '.pog': '.pnm', '.shp': '.sdr' };
 
   let api = null;
   let current = null;  // what the downloads are made from
@@ -583,6 +587,28 @@
     return downloadImage(made.data.name, made.base, what, $('make-disk-console'));
   }
 
+  // --- a New Print Shop or PrintMaster file ---------------------------------
+
+  // pelnor-make -o BASE FILE (its name file beside it, found as pelnor-make
+  // finds it), then the library it made converted and drawn as a chosen one.
+  async function openFamily(graphics, files) {
+    const names = files.filter((f) => extension(f.name) === kFamilyNames[extension(graphics.name)] &&
+      stem(f.name) === stem(graphics.name));
+    for (const file of [graphics, ...names]) api.put(file.name, file.bytes);
+    await busy('Reading ' + graphics.name + '…');
+    const run = api.make(['-o', stem(graphics.name), graphics.name]);
+    const data = run.items.find((i) => extension(i.name) === '.dat');
+    if (run.status !== 0 || !data) {
+      current = null;
+      show(null);
+      complain(failures(run, 'pelnor-make'));
+      return idle('Nothing was converted: ' + graphics.name + ' could not be read.');
+    }
+    const library = [data, ...run.items.filter((i) => extension(i.name) === '.nam')];
+    await openLibrary(library.map((i) => ({ name: i.name, bytes: i.bytes })));
+    $('console').textContent = run.out + $('console').textContent;
+  }
+
   // --- choosing -------------------------------------------------------------
 
   async function open(fileList) {
@@ -595,9 +621,11 @@
       const files = await Promise.all(chosen.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
       api.reset();
       const library = files.filter((f) => kLibraryExtensions.includes(extension(f.name)));
+      const family = files.find((f) => extension(f.name) in kFamilyNames);
       const disk = files.find((f) => kDiskExtensions.includes(extension(f.name)));
       const pictures = files.filter((f) => kPictureExtensions.includes(extension(f.name)));
       if (library.length > 0) return await openLibrary(library);
+      if (family) return await openFamily(family, files);
       if (disk) return await openDisk(disk);
       if (pictures.length > 0) return await openPictures(pictures);
       return openSingle(files[0]);
