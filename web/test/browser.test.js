@@ -395,6 +395,34 @@ test('a .NAM chosen alone asks for its .DAT; chosen together they convert', asyn
   await page.close();
 });
 
+test('a New Print Shop .POG with its .PNM: made into a library, converted and drawn as the .DAT of its graphics', async () => {
+  const native = nativeLibrary(sample);
+  const data = fs.readFileSync(path.join(native.dir, 'SAMPLE.DAT'));
+  const pog = Buffer.concat([Buffer.from([0x50, 0x4f, 0x47, 0, 0, 0, 0, 0, data.length / 572, 0]), data]);
+  fs.writeFileSync(path.join(native.dir, 'NEW.POG'), pog);
+  fs.copyFileSync(path.join(native.dir, 'SAMPLE.NAM'), path.join(native.dir, 'NEW.PNM'));
+  const made = s.run('pelnor-make', ['-o', 'NEW', 'NEW.POG'], native.dir);
+  assert.equal(made.status, 0, made.err);
+  const page = await openPage();
+  await choose(page, [path.join(native.dir, 'NEW.POG'), path.join(native.dir, 'NEW.PNM')]);
+  await stateOnce(page, /files converted/);
+  assert.equal(await page.$eval('#state', (e) => e.textContent), '44 files converted from NEW.DAT.');
+  assert.ok((await page.$eval('#console', (e) => e.textContent)).startsWith(made.out));
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  assert.deepEqual(await page.$eval('#contact', (c) => [c.hidden, c.width, c.height]), [false, 758, 140]);
+  await page.click('#zip');
+  const zipped = unzip(await downloaded('NEW.zip'));
+  assertSameTree(new Map([...zipped].map(([n, b]) => [n.replace(/^NEW\//, ''), b])), s.readTree(path.join(native.dir, 'SAMPLE')));
+
+  // A damaged PrintMaster file: pelnor-make's words, nothing offered.
+  fs.writeFileSync(path.join(native.dir, 'BAD.SHP'), Buffer.from([0x0b, 0, 5, 0, 0]));
+  await choose(page, [path.join(native.dir, 'BAD.SHP')]);
+  assert.equal(await stateOnce(page, /^Nothing was converted/), 'Nothing was converted: BAD.SHP could not be read.');
+  assert.ok((await page.$eval('#messages', (e) => e.textContent)).includes(
+    'pelnor-make: BAD.SHP: a damaged PrintMaster file: graphic 1 at byte 0: it is 5 x 0 pixels: a graphic has none'));
+  await page.close();
+});
+
 // The state line as the page shows it while it works: read every 5 ms by a
 // timer of the page, which only runs when the page gives the browser a turn.
 async function watchState(page) {
