@@ -281,7 +281,7 @@
     $('files-zip').hidden = extracted.items.length === 0;
     $('files-zip').textContent = 'Download its ' + extracted.items.length + ' files (' + current.base + '.zip)';
     show('disk');
-    if (!await gallery(extracted.items, file.name, mine)) return;
+    if (!await gallery(extracted.items, file.name, mine, catalog)) return;
     const problems = [];
     if (check.status !== 0) problems.push(failures(check, 'pelnor-disk --check'));
     if (extracted.status !== 0 && check.status === 0) problems.push(failures(extracted, 'pelnor-disk --extract'));
@@ -326,14 +326,24 @@
 
   // A picture of each file the viewer knows; other files are only listed.
   // Gives false when newer work took its place before the last file.
-  async function gallery(items, image, mine) {
+  // The name a file of a ProDOS volume is drawn under: with its type kept
+  // (NAME#F8C323) when it is Print Shop GS clip art, as a host file keeps
+  // it, so that a colour graphic is drawn in its colours.
+  function typedName(item, catalog) {
+    if (!catalog || catalog.base !== 'prodos') return item.name;
+    const entry = catalog.items.find((e) => e.name.endsWith('/' + item.name) && e.kind === '$F8');
+    if (!entry || (entry.aux !== 0xC313 && entry.aux !== 0xC323)) return item.name;
+    return item.name + '#F8' + entry.aux.toString(16).toUpperCase();
+  }
+
+  async function gallery(items, image, mine, catalog) {
     const box = $('gallery');
     box.textContent = '';
     for (const [index, item] of items.entries()) {
       counting('Drawing the files of ' + image, index, items.length);
       await breathe();
       if (mine !== work) return false;
-      const picture = api.renderBytes(item.name, item.bytes);
+      const picture = api.renderBytes(typedName(item, catalog), item.bytes);
       if (picture.status !== 0) continue;
       const figure = document.createElement('figure');
       const canvas = document.createElement('canvas');

@@ -145,6 +145,32 @@ test('a disk image: check, catalog, pictures and its files as a ZIP', async () =
   await page.close();
 });
 
+test('Print Shop GS clip art on a ProDOS volume: the colour graphic drawn in its colours, the monochrome one in black', async () => {
+  // The fuzz seed's volume /GS: CLOWN ($F8, aux $C313, 572 bytes) and BALLOON ($C323, 1,716 bytes).
+  const image = path.join(s.root, 'fuzz/corpus/make_source/seed-gs-clip-art.po');
+  const dir = s.scratch();
+  assert.equal(s.run('pelnor-disk', ['--extract', image, 'OUT'], dir).status, 0);
+  const planes = fs.readFileSync(path.join(dir, 'OUT', 'BALLOON'));
+  const page = await openPage();
+  await choose(page, [image]);
+  await page.waitForFunction(() => !document.getElementById('disk').hidden && document.querySelectorAll('#gallery figure').length === 2);
+  const captions = await page.$$eval('#gallery figcaption', (all) => all.map((c) => c.textContent));
+  assert.deepEqual(captions.sort(), ['BALLOON (Print Shop GS colour graphic)', 'CLOWN (graphic)']);
+  const drawn = await page.$eval('#gallery canvas[aria-label="BALLOON"]', (c) => Array.from(c.getContext('2d').getImageData(0, 0, 88, 52).data));
+  const colours = [[255, 255, 255], [255, 255, 0], [255, 0, 255], [255, 0, 0], [0, 255, 255], [0, 255, 0], [0, 0, 255], [0, 0, 0]];
+  let wrong = 0;
+  for (let y = 0; y < 52; ++y) {
+    for (let x = 0; x < 88; ++x) {
+      let colour = 0;
+      for (let plane = 0; plane < 3; ++plane) if (planes[plane * 572 + y * 11 + (x >> 3)] & (0x80 >> (x & 7))) colour |= 1 << plane;
+      if (!colours[colour].every((v, i) => drawn[(y * 88 + x) * 4 + i] === v)) ++wrong;
+    }
+  }
+  assert.equal(wrong, 0);
+  await page.close();
+  fs.rmSync(dir, { recursive: true });
+});
+
 test('a DOS 3.3 disk: check, catalog, pictures and its files as a ZIP', async () => {
   const native = nativeLibrary(sample);
   const check = s.run('pelnor-disk', ['--check', 'SAMPLE.dsk'], native.dir);
