@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/bytes.hpp"
-#include "disk/prodos/layout.hpp"
+#include "io/bytes.hpp"
+#include "fs/prodos/layout.hpp"
 
 namespace {
 

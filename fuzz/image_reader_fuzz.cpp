@@ -31,9 +31,9 @@
 #include <span>
 #include <vector>
 
-#include "disk/prodos/catalog.hpp"
-#include "disk/dos33/catalog.hpp"
-#include "disk/sector_order.hpp"
+#include "fs/prodos/catalog.hpp"
+#include "fs/dos33/catalog.hpp"
+#include "media/sector_order.hpp"
 #include "disk/volume_blocks.hpp"
 #include "fuzz_check.hpp"
 #include "support/peak_allocations.hpp"

@@ -26,7 +26,7 @@
 #include "disk/console.hpp"
 #include "disk/disk_run.hpp"
 #include "disk/opened_image.hpp"
-#include "disk/prodos/file_types.hpp"
+#include "fs/prodos/file_types.hpp"
 #include "driver/console.hpp"
 #include "driver/conversion_run.hpp"
 #include "io/host_files.hpp"

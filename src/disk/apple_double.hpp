@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "disk/bytes.hpp"
-#include "disk/prodos/catalog.hpp"
+#include "io/bytes.hpp"
+#include "fs/prodos/catalog.hpp"
 
 namespace pelnor::disk {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/prodos/catalog.hpp"
+#include "fs/prodos/catalog.hpp"
 #include "disk/console.hpp"
 #include "io/host_files.hpp"
 

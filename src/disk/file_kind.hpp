@@ -1,6 +1,6 @@
 // The kinds of file a converted library gives, told apart by name and
 // size, for both file systems: each kind has its own type and load address
-// on a disk (prodos/file_types.hpp, the DOS 3.3 writer), and --only picks
+// on a disk (planner.cpp for ProDOS, the DOS 3.3 writer), and --only picks
 // kinds by these words:
 //   sheets   SET.x, 8192 bytes: a hi-res page
 //   bitmaps  a name ending .RAG or .RAX
@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "disk/bytes.hpp"
+#include "io/bytes.hpp"
 
 namespace pelnor::disk {
 

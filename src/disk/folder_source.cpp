@@ -11,9 +11,9 @@
 
 #include "disk/folder_sets.hpp"
 #include "disk/host_read.hpp"
-#include "disk/prodos/layout.hpp"
+#include "fs/prodos/layout.hpp"
 #include "disk/source.hpp"
-#include "disk/prodos/volume_writer.hpp"
+#include "fs/prodos/volume_writer.hpp"
 
 namespace pelnor::disk {
 

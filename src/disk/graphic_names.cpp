@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "disk/name_number.hpp"
+#include "fs/name_number.hpp"
 
 namespace pelnor::disk {
 

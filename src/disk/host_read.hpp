@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "disk/bytes.hpp"
+#include "io/bytes.hpp"
 #include "io/host_files.hpp"
 
 namespace pelnor::disk {

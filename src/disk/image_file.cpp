@@ -6,7 +6,7 @@
 #include <span>
 
 #include "disk/own_image.hpp"
-#include "disk/prodos/layout.hpp"
+#include "fs/prodos/layout.hpp"
 
 namespace pelnor::disk {
 

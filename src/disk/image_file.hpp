@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/bytes.hpp"
-#include "disk/prodos/volume_writer.hpp"
-#include "disk/sector_order.hpp"
+#include "io/bytes.hpp"
+#include "fs/prodos/volume_writer.hpp"
+#include "media/sector_order.hpp"
 #include "io/host_files.hpp"
 
 namespace pelnor::disk {

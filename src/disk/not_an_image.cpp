@@ -7,7 +7,7 @@
 
 #include "disk/file_kind.hpp"
 #include "disk/picture_signature.hpp"
-#include "disk/prodos/layout.hpp"
+#include "fs/prodos/layout.hpp"
 #include "disk/volume_blocks.hpp"
 #include "driver/library_paths.hpp"
 #include "io/host_files.hpp"

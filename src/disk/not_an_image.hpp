@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "disk/bytes.hpp"
+#include "io/bytes.hpp"
 
 namespace pelnor::disk {
 

@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "disk/bytes.hpp"
-#include "disk/prodos/catalog.hpp"
+#include "io/bytes.hpp"
+#include "fs/prodos/catalog.hpp"
 #include "disk/console.hpp"
-#include "disk/dos33/catalog.hpp"
+#include "fs/dos33/catalog.hpp"
 #include "disk/image_file.hpp"
-#include "disk/prodos/layout.hpp"
+#include "fs/prodos/layout.hpp"
 
 namespace pelnor::disk {
 

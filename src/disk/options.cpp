@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "disk/prodos/layout.hpp"
+#include "fs/prodos/layout.hpp"
 #include "io/option_parser.hpp"
 
 namespace pelnor::disk {

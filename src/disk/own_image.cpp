@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "disk/bytes.hpp"
-#include "disk/dos33/boot_sector.hpp"
-#include "disk/prodos/boot_loader.hpp"
-#include "disk/prodos/layout.hpp"
+#include "io/bytes.hpp"
+#include "fs/dos33/boot_sector.hpp"
+#include "fs/prodos/boot_loader.hpp"
+#include "fs/prodos/layout.hpp"
 #include "io/input_file.hpp"
 
 namespace pelnor::disk {

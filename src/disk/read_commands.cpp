@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "disk/disk_run.hpp"
-#include "disk/prodos/file_types.hpp"
+#include "fs/prodos/file_types.hpp"
 #include "disk/opened_image.hpp"
-#include "disk/prodos/prodos_name.hpp"
+#include "fs/prodos/prodos_name.hpp"
 
 namespace pelnor::disk {
 

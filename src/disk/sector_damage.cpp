@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "disk/prodos/prodos_name.hpp"
-#include "disk/sector_order.hpp"
+#include "fs/prodos/prodos_name.hpp"
+#include "media/sector_order.hpp"
 
 namespace pelnor::disk {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "disk/bytes.hpp"
+#include "io/bytes.hpp"
 #include "library/records.hpp"
 
 namespace pelnor::disk {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "disk/bytes.hpp"
+#include "io/bytes.hpp"
 #include "disk/file_kind.hpp"
-#include "disk/prodos/prodos_date.hpp"
+#include "fs/prodos/prodos_date.hpp"
 #include "io/host_files.hpp"
 
 namespace pelnor::disk {

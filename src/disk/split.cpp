@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "disk/prodos/block_count.hpp"
+#include "fs/prodos/block_count.hpp"
 
 namespace pelnor::disk {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/prodos/volume_plan.hpp"
+#include "fs/prodos/volume_plan.hpp"
 
 namespace pelnor::disk {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
-#include "disk/dos33/catalog.hpp"
+#include "fs/dos33/catalog.hpp"
 #include "disk/image_file.hpp"
-#include "disk/prodos/layout.hpp"
+#include "fs/prodos/layout.hpp"
 
 namespace pelnor::disk {
 

@@ -25,8 +25,8 @@
 #include <string>
 #include <string_view>
 
-#include "disk/bytes.hpp"
-#include "disk/sector_order.hpp"
+#include "io/bytes.hpp"
+#include "media/sector_order.hpp"
 
 namespace pelnor::disk {
 

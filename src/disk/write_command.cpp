@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "disk/prodos/block_count.hpp"
+#include "fs/prodos/block_count.hpp"
 #include "disk/disk_run.hpp"
 #include "disk/image_file.hpp"
-#include "disk/prodos/planner.hpp"
-#include "disk/prodos/prodos_name.hpp"
+#include "disk/planner.hpp"
+#include "fs/prodos/prodos_name.hpp"
 #include "disk/source_notes.hpp"
 #include "disk/split.hpp"
 #include "disk/write_set.hpp"
-#include "disk/prodos/volume_writer.hpp"
+#include "fs/prodos/volume_writer.hpp"
 #include "view/png_mark.hpp"
 
 namespace pelnor::disk {

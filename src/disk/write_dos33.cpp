@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "disk/dos33/disk_writer.hpp"
-#include "disk/dos33/dos33_name.hpp"
-#include "disk/dos33/layout.hpp"
-#include "disk/dos33/sector_count.hpp"
+#include "fs/dos33/disk_writer.hpp"
+#include "fs/dos33/dos33_name.hpp"
+#include "fs/dos33/layout.hpp"
+#include "fs/dos33/sector_count.hpp"
 #include "disk/file_kind.hpp"
 #include "disk/write_set.hpp"
 

@@ -30,7 +30,7 @@
 #include "clipart/gs_clip_art.hpp"
 #include "disk/graphic_names.hpp"
 #include "disk/own_image.hpp"
-#include "disk/prodos/prodos_name.hpp"
+#include "fs/prodos/prodos_name.hpp"
 #include "disk/volume_blocks.hpp"
 #include "make/clip_art_sources.hpp"
 #include "make/folder_reading.hpp"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
-#include "disk/prodos/layout.hpp"
-#include "disk/prodos/prodos_name.hpp"
+#include "fs/prodos/layout.hpp"
+#include "fs/prodos/prodos_name.hpp"
 #include "disk/set_files.hpp"
 #include "make/image_volumes.hpp"
 #include "io/listed_text.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "disk/prodos/boot_loader.hpp"
+#include "fs/prodos/boot_loader.hpp"
 #include "disk_support.hpp"
 #include "mini6502.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "disk/extract.hpp"
 #include "disk/options.hpp"
-#include "disk/prodos/volume_writer.hpp"
+#include "fs/prodos/volume_writer.hpp"
 #include "disk_support.hpp"
 
 namespace pelnor::testing {

@@ -11,8 +11,8 @@
 
 #include <functional>
 
-#include "disk/bytes.hpp"
-#include "disk/prodos/volume_writer.hpp"
+#include "io/bytes.hpp"
+#include "fs/prodos/volume_writer.hpp"
 #include "disk_support.hpp"
 
 namespace pelnor::testing {

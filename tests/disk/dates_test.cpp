@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "disk/prodos/prodos_date.hpp"
+#include "fs/prodos/prodos_date.hpp"
 #include "disk_support.hpp"
 
 namespace pelnor::testing {

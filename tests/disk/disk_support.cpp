@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "disk/disk_run.hpp"
-#include "disk/dos33/boot_sector.hpp"
-#include "disk/prodos/boot_loader.hpp"
+#include "fs/dos33/boot_sector.hpp"
+#include "fs/prodos/boot_loader.hpp"
 #include "view/png_mark.hpp"
 
 #include "support/graphics.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/prodos/catalog.hpp"
+#include "fs/prodos/catalog.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "disk/dos33/catalog.hpp"
+#include "fs/dos33/catalog.hpp"
 #include "disk/graphic_names.hpp"
 #include "disk_support.hpp"
 #include "support/graphics.hpp"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <utility>
 
-#include "disk/prodos/catalog.hpp"
+#include "fs/prodos/catalog.hpp"
 #include "reader_images.hpp"
 
 namespace pelnor::testing {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "disk/prodos/catalog.hpp"
+#include "fs/prodos/catalog.hpp"
 #include "disk_support.hpp"
 #include "reader_images.hpp"
 #include "volume_editor.hpp"

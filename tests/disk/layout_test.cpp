@@ -7,9 +7,9 @@
 
 #include <chrono>
 
-#include "disk/prodos/catalog.hpp"
+#include "fs/prodos/catalog.hpp"
 #include "disk/image_file.hpp"
-#include "disk/prodos/volume_writer.hpp"
+#include "fs/prodos/volume_writer.hpp"
 #include "disk_support.hpp"
 
 namespace pelnor::testing {

@@ -9,7 +9,7 @@
 
 #include "disk/host_read.hpp"
 #include "disk/image_file.hpp"
-#include "disk/prodos/prodos_name.hpp"
+#include "fs/prodos/prodos_name.hpp"
 #include "disk/source.hpp"
 #include "disk_support.hpp"
 

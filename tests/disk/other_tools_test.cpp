@@ -4,7 +4,7 @@
 // block. Each as a user meets it: the real program on the patched image.
 #include <gtest/gtest.h>
 
-#include "disk/bytes.hpp"
+#include "io/bytes.hpp"
 #include "disk_support.hpp"
 
 namespace pelnor::testing {

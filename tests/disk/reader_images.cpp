@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "disk/prodos/volume_writer.hpp"
+#include "fs/prodos/volume_writer.hpp"
 
 namespace pelnor::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "disk/bytes.hpp"
-#include "disk/prodos/catalog.hpp"
+#include "io/bytes.hpp"
+#include "fs/prodos/catalog.hpp"
 
 namespace pelnor::testing {
 

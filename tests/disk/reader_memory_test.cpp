@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "disk/prodos/catalog.hpp"
+#include "fs/prodos/catalog.hpp"
 #include "reader_images.hpp"
 #include "support/peak_allocations.hpp"
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <set>
 
-#include "disk/dos33/catalog.hpp"
+#include "fs/dos33/catalog.hpp"
 #include "disk/image_file.hpp"
-#include "disk/sector_order.hpp"
+#include "media/sector_order.hpp"
 #include "disk/volume_blocks.hpp"
-#include "disk/prodos/volume_writer.hpp"
+#include "fs/prodos/volume_writer.hpp"
 #include "disk_support.hpp"
 #include "dos_order_model.hpp"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "disk_support.hpp"
-#include "dos33/hand_disk.hpp"
+#include "../fs/dos33/hand_disk.hpp"
 #include "support/terminal.hpp"
 
 namespace pelnor::testing {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "disk/bytes.hpp"
-#include "disk/prodos/catalog.hpp"
+#include "io/bytes.hpp"
+#include "fs/prodos/catalog.hpp"
 
 namespace pelnor::testing {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "disk/dos33/disk_writer.hpp"
+#include "fs/dos33/disk_writer.hpp"
 #include "make_support.hpp"
 #include "support/graphics.hpp"
 

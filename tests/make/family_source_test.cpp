@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "disk/prodos/volume_writer.hpp"
+#include "fs/prodos/volume_writer.hpp"
 #include "make_support.hpp"
 #include "support/graphics.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "disk/dos33/disk_writer.hpp"
+#include "fs/dos33/disk_writer.hpp"
 #include "make_support.hpp"
 #include "support/graphics.hpp"
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "disk/dos33/disk_writer.hpp"
-#include "disk/dos33/layout.hpp"
+#include "fs/dos33/disk_writer.hpp"
+#include "fs/dos33/layout.hpp"
 #include "make_support.hpp"
 #include "support/terminal.hpp"
 

@@ -10,12 +10,12 @@
 #include <cstring>
 #include <functional>
 
-#include "disk/dos33/catalog.hpp"
+#include "fs/dos33/catalog.hpp"
 #include "disk/opened_image.hpp"
-#include "disk/sector_order.hpp"
+#include "media/sector_order.hpp"
 #include "disk_support.hpp"
 #include "nibble_encoder.hpp"
-#include "dos33/hand_disk.hpp"
+#include "../fs/dos33/hand_disk.hpp"
 #include "volume_editor.hpp"
 
 namespace pelnor::testing {
