@@ -168,8 +168,28 @@ std::vector<FileIdentity> library_beside(const std::string& folder) {
   return files;
 }
 
+// The graphics file a name file names: "ART.PNM" names the New Print Shop
+// file ART.POG beside it (or ART.pog), "ART.SDR" the PrintMaster file
+// ART.SHP, as "ART.NAM" names the library ART.DAT; none when there is none.
+std::optional<std::string> graphics_file_named_by(const std::string& argument) {
+  struct Pair {
+    const char* names;
+    const char* upper;
+    const char* lower;
+  };
+  for (const Pair pair : {Pair{".PNM", ".POG", ".pog"}, Pair{".SDR", ".SHP", ".shp"}}) {
+    if (!has_extension(argument, pair.names)) continue;
+    const std::string graphics = name_file_beside(argument, pair.upper, pair.lower);
+    if (path_exists(graphics)) return graphics;
+  }
+  return std::nullopt;
+}
+
 ReadSource read_source(const std::string& argument, const SourceSettings& settings) {
   if (has_library_extension(argument)) return {SourceKind::library, read_library(argument)};
+  if (const std::optional<std::string> graphics = graphics_file_named_by(argument)) {
+    return read_file_source(*graphics, settings);
+  }
   const EntryInfo there = inspect_target(argument);
   switch (there.kind) {
     case EntryKind::directory: {

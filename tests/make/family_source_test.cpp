@@ -162,6 +162,12 @@ TEST(MakeFamily, APogWithItsPnmBecomesTheLibraryOfItsGraphics) {
     EXPECT_TRUE(contains(run.out, "ART.POG: New Print Shop file, 12 graphics (11 named)\n")) << run.out;
     EXPECT_EQ(read_file(dir / "BACK.DAT"), concat(graphics));
     EXPECT_EQ(read_file(dir / "BACK.NAM"), names_file(names));
+    // The name file names its graphics file, as ART.NAM names ART.DAT.
+    const ProgramRun by_names = run_make(dir.path(), {"-o", "AGAIN", pnm});
+    ASSERT_EQ(by_names.status, 0) << by_names.err;
+    EXPECT_TRUE(contains(by_names.out, std::string(pnm) + ": New Print Shop file, 12 graphics (11 named)\n"))
+        << by_names.out;
+    EXPECT_EQ(read_file(dir / "AGAIN.DAT"), concat(graphics));
   }
 }
 
