@@ -343,3 +343,30 @@ else:
     for seed, data in webps.items():
         put("webp_reader", seed, data)
     put("picture_reader", "seed-13-webp", webps["seed-00-lossless"])
+
+# make_source: Print Shop GS clip art in a volume's root, type $F8: a
+# monochrome graphic (aux $C313, 572 bytes, a sapling of two blocks) and a
+# colour one (aux $C323, 1,716 bytes: yellow, magenta and cyan planes).
+gs_mono = random_bytes(572)
+gs_colour = random_bytes(1716)
+put("make_source", "seed-gs-clip-art.po", prodos_volume("GS", 16, 15, [
+    with_aux(dir_entry(2, "CLOWN", 7, 3, 572, 0xF8), 0xC313),
+    with_aux(dir_entry(2, "BALLOON", 10, 5, 1716, 0xF8), 0xC323)], {
+    7: index_block([8, 9]), 8: gs_mono[:512], 9: gs_mono[512:],
+    10: index_block([11, 12, 13, 14]), 11: gs_colour[:512], 12: gs_colour[512:1024], 13: gs_colour[1024:1536],
+    14: gs_colour[1536:]}))
+
+# clip_art: the first byte picks the reader (0 .POG, 1 .SHP, 2 AppleDouble,
+# 3 Print Shop GS colour). A .POG of two graphics, one whose header counts
+# more than it holds; a .SHP of an 88 x 52 graphic and a 20 x 10 one, one cut
+# short; an AppleDouble file keeping $F8/$C323; a colour graphic.
+pog = b"POG\0\0\0\0\0" + le16(2) + random_bytes(2 * 572)
+put("clip_art", "seed-pog", b"\x00" + pog)
+put("clip_art", "seed-pog-cut", b"\x00" + pog[:8] + le16(9) + pog[10:])
+shp = b"\x0b\x34\x58\x00" + random_bytes(572) + b"\x00" + b"\x0b\x0a\x14\x00" + random_bytes(30) + b"\x00"
+put("clip_art", "seed-shp", b"\x01" + shp)
+put("clip_art", "seed-shp-cut", b"\x01" + shp[:-7])
+double = b"\x00\x05\x16\x07\x00\x02\x00\x00" + bytes(16) + b"\x00\x01" + \
+    struct.pack(">III", 11, 38, 8) + b"\x00\xc3\x00\xf8\x00\x00\xc3\x23"
+put("clip_art", "seed-apple-double", b"\x02" + double)
+put("clip_art", "seed-gs-colour", b"\x03" + random_bytes(1716))

@@ -20,6 +20,10 @@
   const isTiff = (b) => b.length >= 4 && ((b[0] === 0x49 && b[1] === 0x49 && (b[2] === 42 || b[2] === 43) && b[3] === 0) ||
     (b[0] === 0x4D && b[1] === 0x4D && b[2] === 0 && (b[3] === 42 || b[3] === 43)));
   const kGraphicBytes = 572;  // one graphic of a library
+  // The family's other graphics files (New Print Shop, PrintMaster), each
+  // with the name file beside it: made into a library by pelnor-make, then
+  // converted as a library is.
+  const kFamilyNames = { '.pog': '.pnm', '.shp': '.sdr' };
 
   let api = null;
   let current = null;  // what the downloads are made from
@@ -282,7 +286,7 @@
     $('files-zip').hidden = extracted.items.length === 0;
     $('files-zip').textContent = 'Download its ' + extracted.items.length + ' files (' + current.base + '.zip)';
     show('disk');
-    if (!await gallery(extracted.items, file.name, mine)) return;
+    if (!await gallery(extracted.items, file.name, mine, catalog)) return;
     const problems = [];
     if (check.status !== 0) problems.push(failures(check, 'pelnor-disk --check'));
     if (extracted.status !== 0 && check.status === 0) problems.push(failures(extracted, 'pelnor-disk --extract'));
@@ -327,14 +331,24 @@
 
   // A picture of each file the viewer knows; other files are only listed.
   // Gives false when newer work took its place before the last file.
-  async function gallery(items, image, mine) {
+  // The name a file of a ProDOS volume is drawn under: with its type kept
+  // (NAME#F8C323) when it is Print Shop GS clip art, as a host file keeps
+  // it, so that a colour graphic is drawn in its colours.
+  function typedName(item, catalog) {
+    if (!catalog || catalog.base !== 'prodos') return item.name;
+    const entry = catalog.items.find((e) => e.name.endsWith('/' + item.name) && e.kind === '$F8');
+    if (!entry || (entry.aux !== 0xC313 && entry.aux !== 0xC323)) return item.name;
+    return item.name + '#F8' + entry.aux.toString(16).toUpperCase();
+  }
+
+  async function gallery(items, image, mine, catalog) {
     const box = $('gallery');
     box.textContent = '';
     for (const [index, item] of items.entries()) {
       counting('Drawing the files of ' + image, index, items.length);
       await breathe();
       if (mine !== work) return false;
-      const picture = api.renderBytes(item.name, item.bytes);
+      const picture = api.renderBytes(typedName(item, catalog), item.bytes);
       if (picture.status !== 0) continue;
       const figure = document.createElement('figure');
       const canvas = document.createElement('canvas');
@@ -590,6 +604,28 @@
     return downloadImage(made.data.name, made.base, what, $('make-disk-console'));
   }
 
+  // --- a New Print Shop or PrintMaster file ---------------------------------
+
+  // pelnor-make -o BASE FILE (its name file beside it, found as pelnor-make
+  // finds it), then the library it made converted and drawn as a chosen one.
+  async function openFamily(graphics, files) {
+    const names = files.filter((f) => extension(f.name) === kFamilyNames[extension(graphics.name)] &&
+      stem(f.name) === stem(graphics.name));
+    for (const file of [graphics, ...names]) api.put(file.name, file.bytes);
+    await busy('Reading ' + graphics.name + '…');
+    const run = api.make(['-o', stem(graphics.name), graphics.name]);
+    const data = run.items.find((i) => extension(i.name) === '.dat');
+    if (run.status !== 0 || !data) {
+      current = null;
+      show(null);
+      complain(failures(run, 'pelnor-make'));
+      return idle('Nothing was converted: ' + graphics.name + ' could not be read.');
+    }
+    const library = [data, ...run.items.filter((i) => extension(i.name) === '.nam')];
+    await openLibrary(library.map((i) => ({ name: i.name, bytes: i.bytes })));
+    $('console').textContent = run.out + $('console').textContent;
+  }
+
   // --- choosing -------------------------------------------------------------
 
   async function open(fileList) {
@@ -602,9 +638,11 @@
       const files = await Promise.all(chosen.map(async (f) => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
       api.reset();
       const library = files.filter((f) => kLibraryExtensions.includes(extension(f.name)));
+      const family = files.find((f) => extension(f.name) in kFamilyNames);
       const disk = files.find((f) => kDiskExtensions.includes(extension(f.name)));
       const pictures = files.filter((f) => kPictureExtensions.includes(extension(f.name)));
       if (library.length > 0) return await openLibrary(library);
+      if (family) return await openFamily(family, files);
       if (disk) return await openDisk(disk);
       if (pictures.length > 0) return await openPictures(pictures);
       return openSingle(files[0]);

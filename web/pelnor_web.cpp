@@ -136,16 +136,22 @@ void add_file(PwResult& result, std::string name, std::vector<std::uint8_t> byte
   result.items.push_back(std::move(item));
 }
 
-// The Apple II's grey pixels as the canvas takes them: R, G, B, A.
+// The Apple II's grey pixels (or a Print Shop GS graphic's colours) as the
+// canvas takes them: R, G, B, A.
 void add_picture(PwResult& result, std::string name, const pelnor::view::Rendering& rendering) {
   Item item;
   item.name = std::move(name);
   item.kind = pelnor::view::kind_name(rendering.kind);
   item.width = rendering.picture.width;
   item.height = rendering.picture.height;
-  item.bytes.reserve(rendering.picture.pixels.size() * 4);
-  for (const std::uint8_t grey : rendering.picture.pixels) {
-    item.bytes.insert(item.bytes.end(), {grey, grey, grey, 0xFF});
+  const std::vector<std::uint8_t>& pixels = rendering.picture.pixels;
+  item.bytes.reserve(pixels.size() / static_cast<std::size_t>(rendering.picture.channels) * 4);
+  if (rendering.picture.channels == 3) {
+    for (std::size_t at = 0; at + 2 < pixels.size(); at += 3) {
+      item.bytes.insert(item.bytes.end(), {pixels[at], pixels[at + 1], pixels[at + 2], 0xFF});
+    }
+  } else {
+    for (const std::uint8_t grey : pixels) item.bytes.insert(item.bytes.end(), {grey, grey, grey, 0xFF});
   }
   result.items.push_back(std::move(item));
 }

@@ -21,6 +21,7 @@ struct FolderFile {
   // A binary file's load address (ProDOS aux type, DOS 3.3 BLOAD address);
   // absent on the host, where files have none.
   std::optional<std::uint16_t> address;
+  std::uint8_t file_type = 0;  // a ProDOS file's type on an image; 0 elsewhere
   std::size_t index = 0;  // the lister's own number for it
 };
 

@@ -16,7 +16,9 @@
 #include <system_error>
 
 #include "disk/host_read.hpp"
+#include "make/clip_art_sources.hpp"
 #include "make/folder_reading.hpp"
+#include "make/host_types.hpp"
 #include "make/sources.hpp"
 #include "view/png_mark.hpp"
 
@@ -95,6 +97,20 @@ bool has_picture_name(const std::string& name) {
   });
 }
 
+// A New Print Shop or PrintMaster file of the folder, by its name; the name
+// files beside them (.PNM, .SDR) are read with them, not on their own.
+bool is_family_file(const std::string& name) { return has_extension(name, ".POG") || has_extension(name, ".SHP"); }
+bool is_family_name_file(const Listing& listing, const FolderFile& file) {
+  for (const auto& [names, graphics] : {std::pair{".PNM", ".POG"}, std::pair{".SDR", ".SHP"}}) {
+    if (!has_extension(file.name, names)) continue;
+    const std::string stem = file.name.substr(0, file.name.size() - 4);
+    for (const char* extension : {graphics, ".pog", ".shp"}) {
+      if (find_file(listing.files, stem + extension) != nullptr) return true;
+    }
+  }
+  return false;
+}
+
 // What a folder of clip art and pictures gave, and what it passed over.
 struct FolderCounts {
   std::size_t clip_art = 0;
@@ -145,6 +161,43 @@ void take_picture(const FolderFile& file, const std::vector<std::uint8_t>& bytes
   ++counts.pictures;
 }
 
+// A file of the family that is not a .DAT: Print Shop GS clip art (by the
+// type its name or AppleDouble file keeps), a New Print Shop or PrintMaster
+// file (by its name, then its bytes); their name files and AppleDouble
+// files are passed over. Whether it was one of them.
+bool take_family_file(const Listing& listing, const FolderFile& file, const SourceSettings& settings,
+                      SourceOutcome& outcome, FolderCounts& counts) {
+  if (is_apple_double_name(file.name) || is_family_name_file(listing, file)) {
+    ++counts.passed_over;
+    return true;
+  }
+  const fs::path& path = listing.paths[file.index];
+  const std::optional<HostGsFile> gs = host_gs_file(path, file.name, file.size, outcome);
+  if (!gs && !is_family_file(file.name)) return false;
+  if (file.size > kLargestInput) {
+    outcome.failures.push_back({file.shown, "is " + std::to_string(file.size) + " bytes, more than the largest file read (" +
+                                                std::to_string(kLargestInput) + " bytes)"});
+    return true;
+  }
+  std::vector<std::uint8_t> bytes;
+  if (!host_reader(listing)(file, bytes, outcome)) return true;
+  if (gs) {
+    outcome.graphics.push_back({gs_graphic(gs->kind, bytes.data(), settings.picture), gs->name});
+    ++counts.clip_art;
+    return true;
+  }
+  SourceOutcome read = has_extension(file.name, ".POG") ? read_pog_source(path.string(), bytes)
+                                                        : read_shp_source(path.string(), bytes, settings);
+  for (SourceFailure& failure : read.failures) {
+    if (failure.what == path.string()) failure.what = file.shown;
+  }
+  outcome.failures.insert(outcome.failures.end(), read.failures.begin(), read.failures.end());
+  outcome.inputs.insert(outcome.inputs.end(), read.inputs.begin(), read.inputs.end());
+  counts.clip_art += read.graphics.size();
+  std::move(read.graphics.begin(), read.graphics.end(), std::back_inserter(outcome.graphics));
+  return true;
+}
+
 // Any other folder: its clip-art files, by size, and its pictures, by name,
 // in name order.
 SourceOutcome read_clip_art_folder(const Listing& listing, const SourceSettings& settings) {
@@ -152,6 +205,7 @@ SourceOutcome read_clip_art_folder(const Listing& listing, const SourceSettings&
   const ReadFolderFile read = host_reader(listing);
   FolderCounts counts;
   for (const FolderFile& file : listing.files) {
+    if (file.usable && take_family_file(listing, file, settings, outcome, counts)) continue;
     const bool picture = file.usable && has_picture_name(file.name);
     if (!file.usable || (!picture && !is_clip_art_size(file.size))) {
       ++counts.passed_over;

@@ -6,6 +6,9 @@
 //     address: Print Shop programs load clip art at $4800, $5800, $6800 or
 //     $7800, and pelnor-disk itself stores any bare record at $0000, so
 //     the address tells nothing the size and type do not;
+//   - every Print Shop GS graphic: a ProDOS file of type $F8 and auxiliary
+//     type $C313 (monochrome, 572 bytes) or $C323 (colour, 1,716 bytes,
+//     made monochrome through the chosen dither);
 //   - the graphics of every folder pelnor wrote (a ProDOS directory, or a
 //     DOS 3.3 disk, holding SET.A or another sheet), read back as a host
 //     folder's are, at the folder's place in the catalog; its picture
@@ -24,10 +27,12 @@
 #include <set>
 #include <string_view>
 
+#include "clipart/gs_clip_art.hpp"
 #include "disk/graphic_names.hpp"
 #include "disk/own_image.hpp"
 #include "fs/prodos/prodos_name.hpp"
 #include "disk/volume_blocks.hpp"
+#include "make/clip_art_sources.hpp"
 #include "make/folder_reading.hpp"
 #include "media/nibble_disk.hpp"
 #include "make/image_volumes.hpp"
@@ -54,6 +59,7 @@ std::string count_text(std::size_t count, const char* one, const char* many) {
 struct Taken {
   SourceOutcome outcome;
   std::size_t clip_art = 0;
+  std::size_t gs_clip_art = 0;  // of them, Print Shop GS files
   std::size_t passed_over = 0;
   std::vector<std::string> folders;  // "/ART pelnor wrote, 2 sheets, ..."
   std::size_t unnamed = 0;           // graphics whose names pelnor-disk made
@@ -166,9 +172,10 @@ class VolumeFiles {
     const disk::CatalogEntry& entry = prodos_entry(at);
     file.name = leaf_of(entry.path);
     file.shown = volume.argument + ":" + disk::printable_name(entry.path);
-    file.usable = entry.readable && entry.file_type == disk::kTypeBinary;
+    file.usable = entry.readable && (entry.file_type == disk::kTypeBinary || entry.file_type == clipart::kGsClipArtType);
     file.size = entry.eof;
     file.address = entry.aux;
+    file.file_type = entry.file_type;
     return file;
   }
 
@@ -224,8 +231,9 @@ class VolumeFiles {
 
 class VolumesReading {
  public:
-  explicit VolumesReading(const std::vector<const ImageVolume*>& volumes)
-      : volumes_(volumes), files_(volumes), read_(files_.reader()), converted_(files_.converted_folders()) {}
+  VolumesReading(const std::vector<const ImageVolume*>& volumes, const PictureSettings& picture)
+      : volumes_(volumes), picture_(picture), files_(volumes), read_(files_.reader()),
+        converted_(files_.converted_folders()) {}
 
   Taken take() {
     if (converted_.count("") != 0) take_folder("");
@@ -270,7 +278,24 @@ class VolumesReading {
     taken_.folders.push_back(label_of(folder) + " pelnor wrote, " + converted_text(reading));
   }
 
+  // Print Shop GS clip art: a ProDOS file of type $F8 of a kind's aux type and size.
+  bool take_gs_clip_art(const FolderFile& file) {
+    const std::optional<clipart::GsKind> kind =
+        clipart::gs_kind(file.file_type, file.address.value_or(0), file.size);
+    if (!file.usable || !kind) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!read_(file, bytes, taken_.outcome)) return true;
+    taken_.outcome.graphics.push_back({gs_graphic(*kind, bytes.data(), picture_), file.name});
+    ++taken_.clip_art;
+    ++taken_.gs_clip_art;
+    return true;
+  }
+
   void take_clip_art(const FolderFile& file, const std::string& folder) {
+    if (file.file_type == clipart::kGsClipArtType) {
+      if (!take_gs_clip_art(file)) ++taken_.passed_over;
+      return;
+    }
     if (!file.usable || !is_clip_art_size(file.size)) {
       ++taken_.passed_over;
       return;
@@ -284,6 +309,7 @@ class VolumesReading {
   }
 
   const std::vector<const ImageVolume*>& volumes_;
+  PictureSettings picture_;
   VolumeFiles files_;
   ReadFolderFile read_;
   std::set<std::string> converted_;
@@ -295,7 +321,11 @@ class VolumesReading {
 std::string found_text(const std::string& what, const Taken& taken) {
   std::string text = what + ", " + count_text(taken.outcome.graphics.size(), "graphic", "graphics") + ":";
   std::vector<std::string> parts = taken.folders;
-  if (taken.clip_art > 0 || parts.empty()) parts.push_back(count_text(taken.clip_art, "clip-art file", "clip-art files"));
+  if (taken.clip_art > 0 || parts.empty()) {
+    std::string clip_art = count_text(taken.clip_art, "clip-art file", "clip-art files");
+    if (taken.gs_clip_art > 0) clip_art += " (" + std::to_string(taken.gs_clip_art) + " of Print Shop GS)";
+    parts.push_back(clip_art);
+  }
   for (std::size_t k = 0; k < parts.size(); ++k) text += (k == 0 ? " " : "; ") + parts[k];
   if (taken.passed_over > 0) {
     text += " (" + count_text(taken.passed_over, "other file", "other files") + " passed over)";
@@ -352,8 +382,9 @@ std::string image_what(const ImageVolume& volume) {
   return "ProDOS volume /" + disk::printable_name(volume.image.catalog.volume_name);
 }
 
-SourceOutcome read_image_volumes(const std::vector<const ImageVolume*>& volumes, const std::string& what) {
-  Taken taken = VolumesReading(volumes).take();
+SourceOutcome read_image_volumes(const std::vector<const ImageVolume*>& volumes, const std::string& what,
+                                 const PictureSettings& picture) {
+  Taken taken = VolumesReading(volumes, picture).take();
   taken.outcome.found = found_text(what, taken);
   return std::move(taken.outcome);
 }
@@ -374,7 +405,8 @@ std::vector<FolderSets> sets_on_volumes(const std::vector<const ImageVolume*>& v
   return sets;
 }
 
-SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes) {
+SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes,
+                              const PictureSettings& picture) {
   const bool own = disk::is_own_image_head(bytes.data(), bytes.size());
   std::string problem;
   disk::OpenedImage image = disk::open_image_bytes(std::move(bytes), file_name_of(argument), problem);
@@ -395,7 +427,7 @@ SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint
     outcome.split_volume = std::make_shared<const SplitVolume>(SplitVolume{std::move(volume), *split});
     return outcome;
   }
-  return read_image_volumes({&volume}, image_what(volume));
+  return read_image_volumes({&volume}, image_what(volume), picture);
 }
 
 }  // namespace pelnor::make

@@ -3,6 +3,8 @@
 // tells which volumes are one set).
 #pragma once
 
+#include "make/picture_graphic.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -50,7 +52,8 @@ std::string image_what(const ImageVolume& volume);
 // its clip-art files, and every folder pelnor wrote as one collection of
 // its files on all the volumes, at its first place. `what` opens the line
 // said of them.
-SourceOutcome read_image_volumes(const std::vector<const ImageVolume*>& volumes, const std::string& what);
+SourceOutcome read_image_volumes(const std::vector<const ImageVolume*>& volumes, const std::string& what,
+                                 const PictureSettings& picture = {});
 
 // The sets of each folder pelnor wrote, as each volume holds their sheets:
 // `folder` is a ProDOS directory's path ("/BIG"), or "" for a DOS 3.3

@@ -8,6 +8,10 @@
 #include "disk/host_read.hpp"
 #include "driver/library_paths.hpp"
 #include "library/library_files.hpp"
+#include "make/clip_art_sources.hpp"
+#include "make/host_types.hpp"
+#include "clipart/pog_file.hpp"
+#include "clipart/shp_file.hpp"
 
 namespace pelnor::make {
 
@@ -26,6 +30,10 @@ bool is_copy_file(const FileSource& file) { return is_picture_copy(file.bytes); 
 bool is_clip_art_file(const FileSource& file) { return is_clip_art_size(file.bytes.size()); }
 bool is_disk_image(const FileSource& file) { return holds_disk_volume(file.bytes, file.argument); }
 bool is_named_as_image(const FileSource& file) { return has_image_name(file.argument); }
+bool is_pog_file(const FileSource& file) { return clipart::is_pog(file.bytes); }
+bool is_shp_file(const FileSource& file) { return clipart::is_shp(file.bytes); }
+bool is_named_as_pog(const FileSource& file) { return has_extension(file.argument, ".POG"); }
+bool is_named_as_shp(const FileSource& file) { return has_extension(file.argument, ".SHP"); }
 
 SourceOutcome read_clip_art(const FileSource& file, const SourceSettings&) {
   SourceOutcome outcome;
@@ -40,8 +48,24 @@ SourceOutcome read_picture_file(const FileSource& file, const SourceSettings& se
   return read_picture(file.argument, file.bytes, settings);
 }
 
-SourceOutcome read_image_file(const FileSource& file, const SourceSettings&) {
-  return read_disk_image(file.argument, std::move(file.bytes));
+SourceOutcome read_pog_file(const FileSource& file, const SourceSettings&) {
+  return read_pog_source(file.argument, file.bytes);
+}
+
+SourceOutcome read_shp_file(const FileSource& file, const SourceSettings& settings) {
+  return read_shp_source(file.argument, file.bytes, settings);
+}
+
+// Print Shop GS clip art, told by the type its name or AppleDouble file keeps.
+SourceOutcome read_gs_file(const std::vector<std::uint8_t>& bytes, const HostGsFile& gs, const SourceSettings& settings,
+                           SourceOutcome outcome) {
+  outcome.graphics.push_back({gs_graphic(gs.kind, bytes.data(), settings.picture), gs.name});
+  outcome.found = std::string("Print Shop GS ") + gs_kind_text(gs.kind) + " clip art, 1 graphic";
+  return outcome;
+}
+
+SourceOutcome read_image_file(const FileSource& file, const SourceSettings& settings) {
+  return read_disk_image(file.argument, std::move(file.bytes), settings.picture);
 }
 
 // The kinds a file is told by from its bytes, tried in this order; a new
@@ -52,16 +76,25 @@ SourceOutcome read_image_file(const FileSource& file, const SourceSettings&) {
 // (told by its own signature before any disk image is tried: a BMP's
 // pixels can look like a volume's blocks); then a disk image, by the volume
 // pelnor-disk's reader finds in it; last, to say it is damaged, a file
-// named as an image that holds no volume.
+// named as an image that holds no volume. A New Print Shop or PrintMaster
+// file is told by its content (a header counting exactly the records that
+// follow; graphics that begin with 0B and end at the file's end), and one
+// named .POG or .SHP that is not whole is said to be damaged, before any
+// disk image is tried (a damaged .POG can look like a volume's blocks). (Print Shop GS clip art is told before all of these, by the
+// type its host name or AppleDouble file keeps: read_file_source.)
 struct ContentKind {
   SourceKind kind;
   bool (*recognises)(const FileSource&);
   SourceOutcome (*read)(const FileSource&, const SourceSettings&);
 };
-constexpr std::array<ContentKind, 6> kContentKinds{{
+constexpr std::array<ContentKind, 10> kContentKinds{{
     {SourceKind::clip_art, is_copy_file, read_clip_art},
     {SourceKind::picture, is_picture_file, read_picture_file},
     {SourceKind::clip_art, is_clip_art_file, read_clip_art},
+    {SourceKind::clip_art, is_pog_file, read_pog_file},
+    {SourceKind::clip_art, is_shp_file, read_shp_file},
+    {SourceKind::clip_art, is_named_as_pog, read_pog_file},
+    {SourceKind::clip_art, is_named_as_shp, read_shp_file},
     {SourceKind::picture, begins_as_picture, read_picture_file},
     {SourceKind::disk_image, is_disk_image, read_image_file},
     {SourceKind::disk_image, is_named_as_image, read_image_file},
@@ -86,6 +119,11 @@ ReadSource read_file_source(const std::string& argument, const SourceSettings& s
   disk::HostRead read = disk::read_regular_file(argument, kLargestInput, "the largest file read");
   if (!read.problem.empty()) return failed(argument, read.problem);
   const std::size_t size = read.bytes.size();
+  SourceOutcome typed;
+  if (read.identity.known) typed.inputs.push_back(read.identity);
+  if (const std::optional<HostGsFile> gs = host_gs_file(argument, file_name_of(argument), size, typed)) {
+    return {SourceKind::clip_art, read_gs_file(read.bytes, *gs, settings, std::move(typed))};
+  }
   const FileSource file{argument, read.bytes};
   for (const ContentKind& kind : kContentKinds) {
     if (!kind.recognises(file)) continue;
@@ -130,8 +168,28 @@ std::vector<FileIdentity> library_beside(const std::string& folder) {
   return files;
 }
 
+// The graphics file a name file names: "ART.PNM" names the New Print Shop
+// file ART.POG beside it (or ART.pog), "ART.SDR" the PrintMaster file
+// ART.SHP, as "ART.NAM" names the library ART.DAT; none when there is none.
+std::optional<std::string> graphics_file_named_by(const std::string& argument) {
+  struct Pair {
+    const char* names;
+    const char* upper;
+    const char* lower;
+  };
+  for (const Pair pair : {Pair{".PNM", ".POG", ".pog"}, Pair{".SDR", ".SHP", ".shp"}}) {
+    if (!has_extension(argument, pair.names)) continue;
+    const std::string graphics = name_file_beside(argument, pair.upper, pair.lower);
+    if (path_exists(graphics)) return graphics;
+  }
+  return std::nullopt;
+}
+
 ReadSource read_source(const std::string& argument, const SourceSettings& settings) {
   if (has_library_extension(argument)) return {SourceKind::library, read_library(argument)};
+  if (const std::optional<std::string> graphics = graphics_file_named_by(argument)) {
+    return read_file_source(*graphics, settings);
+  }
   const EntryInfo there = inspect_target(argument);
   switch (there.kind) {
     case EntryKind::directory: {

@@ -50,10 +50,12 @@ SourceOutcome read_picture(const std::string& argument, const std::vector<std::u
 // A disk image (image_source.cpp): whether the bytes hold a volume that
 // pelnor-disk's reader reads (a ProDOS volume or a DOS 3.3 disk), whether
 // the name is one images are given (.po, .dsk, .do, .2mg, .hdv, any case),
-// and its clip-art files and converted folders.
+// and its clip-art files and converted folders. `picture` is how a colour
+// graphic on it (Print Shop GS clip art) is made monochrome.
 bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string& argument);
 bool has_image_name(const std::string& argument);
-SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes);
+SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes,
+                              const PictureSettings& picture = {});
 
 // The clip-art sizes: a bare record, or a record and four filler bytes
 // (FF FF FF FF in the picture copies pelnor writes).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clipart/gs_clip_art.hpp"
 #include "library/records.hpp"
 #include "sheet/screen_image.hpp"
 #include "view/tiny_font.hpp"
@@ -52,6 +53,15 @@ Picture render_graphic(const std::uint8_t* record) {
   return picture;
 }
 
+Picture render_colour_graphic(const std::uint8_t* planes) {
+  Picture picture;
+  picture.width = kGraphicWidth;
+  picture.height = kGraphicHeight;
+  picture.channels = 3;
+  picture.pixels = clipart::gs_colour_pixels(planes);
+  return picture;
+}
+
 Picture render_contact_sheet(const std::vector<const std::uint8_t*>& graphics,
                              const std::vector<std::string>& names) {
   const int count = static_cast<int>(graphics.size());
@@ -72,9 +82,21 @@ Picture render_contact_sheet(const std::vector<const std::uint8_t*>& graphics,
 }
 
 Picture enlarge(const Picture& picture, int factor) {
-  Picture big(picture.width * factor, picture.height * factor, kBlack);
+  Picture big;
+  big.width = picture.width * factor;
+  big.height = picture.height * factor;
+  big.channels = picture.channels;
+  const auto channels = static_cast<std::size_t>(picture.channels);
+  big.pixels.resize(static_cast<std::size_t>(big.width) * static_cast<std::size_t>(big.height) * channels);
   for (int y = 0; y < big.height; ++y) {
-    for (int x = 0; x < big.width; ++x) big.at(x, y) = picture.at(x / factor, y / factor);
+    for (int x = 0; x < big.width; ++x) {
+      const std::size_t from = (static_cast<std::size_t>(y / factor) * static_cast<std::size_t>(picture.width) +
+                                static_cast<std::size_t>(x / factor)) * channels;
+      const std::size_t to = (static_cast<std::size_t>(y) * static_cast<std::size_t>(big.width) +
+                              static_cast<std::size_t>(x)) * channels;
+      std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(from), channels,
+                  big.pixels.begin() + static_cast<std::ptrdiff_t>(to));
+    }
   }
   return big;
 }

@@ -1,4 +1,5 @@
-// A grey picture in memory, one byte a pixel (0 black, 255 white), and the
+// A picture in memory, grey (one byte a pixel, 0 black, 255 white) or, for
+// the one kind of file that has colour, RGB (three bytes a pixel), and the
 // renderings of every file of the system as such a picture.
 #pragma once
 
@@ -17,10 +18,12 @@ inline constexpr std::uint8_t kGrey = 0xC0;
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;  // row by row from the top
+  int channels = 1;                  // 1 grey, 3 RGB
+  std::vector<std::uint8_t> pixels;  // row by row from the top, `channels` bytes a pixel
 
   Picture() = default;
   Picture(int w, int h, std::uint8_t fill) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, fill) {}
+  // A grey picture's pixel.
   std::uint8_t& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
   std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
@@ -33,6 +36,10 @@ Picture render_bitmap(const std::uint8_t* pixels, int row_bytes, int rows);
 
 // One 572-byte graphic: 88 x 52, ink black on white.
 Picture render_graphic(const std::uint8_t* record);
+
+// A Print Shop GS colour graphic (three 572-byte planes): 88 x 52 RGB, in
+// its eight colours.
+Picture render_colour_graphic(const std::uint8_t* planes);
 
 // A contact sheet's layout: up to eight graphics a row, each in a cell of
 // 94 x 67 pixels (the graphic, a line of label under it and the margin that

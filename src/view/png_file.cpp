@@ -102,8 +102,8 @@ bool write_png(const HostFolder& folder, const std::string& name, const Picture&
     error = "cannot create: " + last_host_error();
     return false;
   }
-  const bool encoded = stbi_write_png_to_func(put_bytes, &sink, picture.width, picture.height, 1,
-                                              picture.pixels.data(), picture.width) != 0;
+  const bool encoded = stbi_write_png_to_func(put_bytes, &sink, picture.width, picture.height, picture.channels,
+                                              picture.pixels.data(), picture.width * picture.channels) != 0;
   if (sink.failure.empty() && !encoded) sink.failure = "the encoder failed";
   if (!close_file(sink.fd) && sink.failure.empty()) sink.failure = last_host_error();
   if (!sink.failure.empty()) {

@@ -1,4 +1,4 @@
-// Writing a Picture as an 8-bit greyscale PNG file (stb_image_write).
+// Writing a Picture as an 8-bit greyscale (or RGB) PNG file (stb_image_write).
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
+#include "clipart/gs_clip_art.hpp"
+#include "clipart/pog_file.hpp"
+#include "clipart/shp_file.hpp"
 #include "driver/library_paths.hpp"
 #include "io/host_files.hpp"
 #include "io/input_file.hpp"
@@ -98,19 +102,94 @@ std::vector<std::string> read_names(const std::string& data_path, std::size_t co
   return picture_names_of(bytes, count);
 }
 
+// A contact sheet of records, labelled from the name file beside `path`.
+Rendering render_records(FileKind kind, const std::string& path, const std::vector<const std::uint8_t*>& graphics) {
+  std::string problem;
+  const std::vector<std::string> names = read_names(path, graphics.size(), problem);
+  if (!problem.empty()) return failure(kind, problem);
+  return success(kind, render_contact_sheet(graphics, names));
+}
+
 Rendering render_library_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const std::size_t count = bytes.size() / kGraphicRecordSize;
   if (count == 0) return failure(FileKind::library, "holds no whole graphic (" + size_text(bytes.size()) + ")");
   std::vector<const std::uint8_t*> graphics;
   for (std::size_t n = 0; n < count; ++n) graphics.push_back(bytes.data() + n * kGraphicRecordSize);
-  std::string problem;
-  const std::vector<std::string> names = read_names(path, count, problem);
-  if (!problem.empty()) return failure(FileKind::library, problem);
-  Rendering r = success(FileKind::library, render_contact_sheet(graphics, names));
+  Rendering r = render_records(FileKind::library, path, graphics);
   if (const std::size_t rest = bytes.size() % kGraphicRecordSize; rest != 0) {
     r.notes.push_back("a trailing fragment of " + size_text(rest) + " is not drawn");
   }
   return r;
+}
+
+// A New Print Shop file: every record its header counts; a file short of
+// them is damaged, and nothing is drawn (a sheet lacking graphics would
+// stand in for the whole).
+Rendering render_pog_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const clipart::PogReading reading = clipart::read_pog(bytes);
+  if (!reading.problem.empty()) return failure(FileKind::new_print_shop, reading.problem);
+  if (reading.graphics.empty()) return failure(FileKind::new_print_shop, "holds no graphic (its header counts 0)");
+  std::vector<const std::uint8_t*> graphics;
+  for (const GraphicRecord& record : reading.graphics) graphics.push_back(record.data());
+  Rendering r = render_records(FileKind::new_print_shop, path, graphics);
+  if (reading.extra > 0) r.notes.push_back(size_text(reading.extra) + " after the last graphic are not drawn");
+  return r;
+}
+
+// A PrintMaster graphic in an 88 x 52 cell: centred, and cropped where it
+// is larger (the viewer shows the file's pixels; pelnor-make fits them).
+GraphicRecord cell_of(const clipart::ShpGraphic& graphic) {
+  GraphicRecord record{};
+  const int left = (kGraphicWidth - graphic.width) / 2;
+  const int top = (kGraphicHeight - graphic.height) / 2;
+  for (int y = 0; y < kGraphicHeight; ++y) {
+    for (int x = 0; x < kGraphicWidth; ++x) {
+      const int gx = x - left;
+      const int gy = y - top;
+      if (gx < 0 || gy < 0 || gx >= graphic.width || gy >= graphic.height || !graphic.ink(gx, gy)) continue;
+      record[static_cast<std::size_t>(y * kGraphicRowBytes + x / 8)] |= bit_masks[static_cast<std::size_t>(x % 8)];
+    }
+  }
+  return record;
+}
+
+Rendering render_shp_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  const clipart::ShpReading reading = clipart::read_shp(bytes);
+  if (!reading.problem.empty()) return failure(FileKind::printmaster, reading.problem);
+  std::vector<GraphicRecord> cells;
+  std::size_t cropped = 0;
+  for (const clipart::ShpGraphic& graphic : reading.graphics) {
+    cells.push_back(cell_of(graphic));
+    if (graphic.width > kGraphicWidth || graphic.height > kGraphicHeight) ++cropped;
+  }
+  std::vector<const std::uint8_t*> graphics;
+  for (const GraphicRecord& cell : cells) graphics.push_back(cell.data());
+  Rendering r = render_records(FileKind::printmaster, path, graphics);
+  if (cropped > 0) {
+    r.notes.push_back(std::to_string(cropped) + (cropped == 1 ? " graphic larger" : " graphics larger") +
+                      " than 88 x 52 drawn cropped to its cell");
+  }
+  return r;
+}
+
+// The Print Shop GS kind a host file's name keeps (CLOWN#F8C323), or the
+// AppleDouble file beside it.
+std::optional<clipart::GsKind> gs_kind_of(const std::string& path, std::size_t size) {
+  const std::string name = file_name_of(path);
+  if (const std::optional<clipart::TypedName> typed = clipart::typed_name(name)) {
+    return clipart::gs_kind(typed->type, typed->aux, size);
+  }
+  if (size != clipart::kGsColourSize && size != clipart::kGsMonochromeSize) return std::nullopt;
+  const std::string beside = path.substr(0, path.size() - name.size()) + clipart::kAppleDoublePrefix + name;
+  const OpenedInput input = open_regular_file(beside);
+  if (!input.opened()) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  constexpr std::uint64_t kLargestAppleDouble = std::uint64_t{1} << 20;
+  const bool read = read_open_file(input.fd, input.size, kLargestAppleDouble, bytes);
+  close_file(input.fd);
+  if (!read) return std::nullopt;
+  const auto type = clipart::apple_double_type(bytes);
+  return type ? clipart::gs_kind(type->first, type->second, size) : std::nullopt;
 }
 
 }  // namespace
@@ -144,8 +223,18 @@ std::string file_name_of(const std::string& path) {
 }
 
 std::string name_file_for(const std::string& path) {
-  if (!ends_with(upper(file_name_of(path)), ".DAT")) return {};
-  return name_file_of(std::string(base_name_of(path)));
+  const std::string name = upper(file_name_of(path));
+  const std::string base(base_name_of(path));
+  const auto beside = [&base](const char* upper_end, const char* lower_end) {
+    std::string upper_name = base + upper_end;
+    if (path_exists(upper_name)) return upper_name;
+    std::string lower_name = base + lower_end;
+    return path_exists(lower_name) ? lower_name : upper_name;
+  };
+  if (ends_with(name, ".POG")) return beside(".PNM", ".pnm");
+  if (ends_with(name, ".SHP")) return beside(".SDR", ".sdr");
+  if (!ends_with(name, ".DAT")) return {};
+  return name_file_of(base);
 }
 
 const char* kind_name(FileKind kind) {
@@ -156,6 +245,9 @@ const char* kind_name(FileKind kind) {
     case FileKind::picture_copy: return "picture copy";
     case FileKind::graphic: return "graphic";
     case FileKind::library: return "library";
+    case FileKind::new_print_shop: return "New Print Shop file";
+    case FileKind::printmaster: return "PrintMaster file";
+    case FileKind::gs_colour: return "Print Shop GS colour graphic";
     case FileKind::unknown: return "unknown";
   }
   return "unknown";
@@ -166,6 +258,8 @@ FileKind classify(const std::string& file_name, const std::vector<std::uint8_t>&
   if (ends_with(name, ".DAT")) return FileKind::library;
   if (ends_with(name, ".RAG")) return FileKind::bitmap;
   if (ends_with(name, ".RAX")) return FileKind::compressed_bitmap;
+  if (ends_with(name, ".POG") || clipart::is_pog(bytes)) return FileKind::new_print_shop;
+  if (ends_with(name, ".SHP") || clipart::is_shp(bytes)) return FileKind::printmaster;
   if (name.size() == 5 && name.compare(0, 4, "SET.") == 0 && bytes.size() == kScreenImageSize) {
     return FileKind::sheet;
   }
@@ -174,6 +268,7 @@ FileKind classify(const std::string& file_name, const std::vector<std::uint8_t>&
     return FileKind::picture_copy;
   }
   if (bytes.size() == kGraphicRecordSize) return FileKind::graphic;
+  if (gs_kind_of(file_name, bytes.size()) == clipart::GsKind::colour) return FileKind::gs_colour;
   return FileKind::unknown;
 }
 
@@ -185,6 +280,9 @@ Rendering render_file(const std::string& path, const std::vector<std::uint8_t>& 
     case FileKind::picture_copy: return success(FileKind::picture_copy, render_graphic(bytes.data()));
     case FileKind::graphic: return success(FileKind::graphic, render_graphic(bytes.data()));
     case FileKind::library: return render_library_file(path, bytes);
+    case FileKind::new_print_shop: return render_pog_file(path, bytes);
+    case FileKind::printmaster: return render_shp_file(path, bytes);
+    case FileKind::gs_colour: return success(FileKind::gs_colour, render_colour_graphic(bytes.data()));
     case FileKind::unknown: break;
   }
   return failure(FileKind::unknown, "not a file of a known kind (" + size_text(bytes.size()) +

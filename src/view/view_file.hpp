@@ -47,17 +47,31 @@ InputFile read_input(const std::string& path);
 std::string file_name_of(const std::string& path);
 
 // The name file a library at `path` is labelled from (found as the
-// converter finds it); empty for a file that is no library by its name.
+// converter finds it; a .POG's .PNM, a .SHP's .SDR, likewise); empty for a
+// file that is none of those by its name.
 std::string name_file_for(const std::string& path);
 
-enum class FileKind { sheet, bitmap, compressed_bitmap, picture_copy, graphic, library, unknown };
+enum class FileKind {
+  sheet,
+  bitmap,
+  compressed_bitmap,
+  picture_copy,
+  graphic,
+  library,
+  new_print_shop,  // .POG, named from its .PNM
+  printmaster,     // .SHP, named from its .SDR
+  gs_colour,       // Print Shop GS colour clip art, drawn in its colours
+  unknown
+};
 
 const char* kind_name(FileKind kind);
 
 // What the name and the size say the file is. A library data file is
 // recognised by its ".DAT" name; ".RAG" and ".RAX" files by theirs; a sheet
 // by a "SET.x" name and 8192 bytes; a picture copy by 576 bytes ending in
-// FF FF FF FF; a lone graphic by 572 bytes.
+// FF FF FF FF; a lone graphic by 572 bytes; a New Print Shop or PrintMaster
+// file by its name (.POG, .SHP) or its bytes; Print Shop GS colour clip art
+// by the type its name (NAME#F8C323) or AppleDouble file (._NAME) keeps.
 FileKind classify(const std::string& file_name, const std::vector<std::uint8_t>& bytes);
 
 struct Rendering {

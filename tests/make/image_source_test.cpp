@@ -146,6 +146,7 @@ TEST(MakeImage, Dos33ClipArtAtEveryAddressInCatalogOrder) {
       {"APPLE", dos33::type::kBinary, binary(0x5800, file_of(576, 2, true))},
       {"A GRAPHIC OF A LONG NAME", dos33::type::kBinary, binary(0x6800, file_of(576, 3, false))},
       {"ROUTINE", dos33::type::kBinary, binary(0x0300, file_of(572, 4, false))},
+      {"TREE", dos33::type::kBinary, binary(0x7800, file_of(572, 5, false))},
       {"PICTURE", dos33::type::kBinary, binary(0x2000, Bytes(8192, 0x55))},
       {"NOTES", dos33::type::kText, Bytes(572, 'a')},
   };
@@ -156,13 +157,15 @@ TEST(MakeImage, Dos33ClipArtAtEveryAddressInCatalogOrder) {
   const ProgramRun run = run_make(dir.path(), {"-o", "BACK", "CLIPART.dsk"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "CLIPART.dsk: DOS 3.3 disk, volume 254, 4 graphics: 4 clip-art files (3 other files passed over)\n"
+            "CLIPART.dsk: DOS 3.3 disk, volume 254, 5 graphics: 5 clip-art files (3 other files passed over)\n"
             "CLIPART.dsk: name \"A GRAPHIC OF A LONG NAME\" cut to 15 bytes: \"A GRAPHIC OF A \"\n"
-            "BACK.DAT, BACK.NAM: 4 graphics (4 named)\n"
-            "Total: 4 graphics from 1 SOURCE in 1 library\n");
-  EXPECT_EQ(read_file(dir / "BACK.DAT"), concat({random_record(1), random_record(2), random_record(3), random_record(4)}));
+            "BACK.DAT, BACK.NAM: 5 graphics (5 named)\n"
+            "Total: 5 graphics from 1 SOURCE in 1 library\n");
+  EXPECT_EQ(read_file(dir / "BACK.DAT"),
+            concat({random_record(1), random_record(2), random_record(3), random_record(4), random_record(5)}));
   EXPECT_EQ(read_file(dir / "BACK.NAM"), concat({name_record("ZEBRA"), name_record("APPLE"),
-                                                 name_record("A GRAPHIC OF A "), name_record("ROUTINE")}));
+                                                 name_record("A GRAPHIC OF A "), name_record("ROUTINE"),
+                                                 name_record("TREE")}));
 }
 
 TEST(MakeImage, ADos33DiskOfSheetsAndCopiesIsReadAsAConvertedFolder) {

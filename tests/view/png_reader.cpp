@@ -27,4 +27,24 @@ GreyImage read_png(const std::string& path) {
   return image;
 }
 
+RgbImage read_rgb_png(const std::string& path) {
+  RgbImage image;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return image;
+  unsigned char head[26] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::rewind(file);
+  int width = 0, height = 0, channels = 0;
+  std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_file(file, &width, &height, &channels, 3),
+                                                   stbi_image_free);
+  std::fclose(file);
+  if (pixels == nullptr || got != sizeof head) return image;
+  image.width = width;
+  image.height = height;
+  image.colour_type = head[25];  // IHDR's colour type
+  image.pixels.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 3);
+  image.ok = true;
+  return image;
+}
+
 }  // namespace pelnor::testing

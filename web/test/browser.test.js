@@ -145,6 +145,32 @@ test('a disk image: check, catalog, pictures and its files as a ZIP', async () =
   await page.close();
 });
 
+test('Print Shop GS clip art on a ProDOS volume: the colour graphic drawn in its colours, the monochrome one in black', async () => {
+  // The fuzz seed's volume /GS: CLOWN ($F8, aux $C313, 572 bytes) and BALLOON ($C323, 1,716 bytes).
+  const image = path.join(s.root, 'fuzz/corpus/make_source/seed-gs-clip-art.po');
+  const dir = s.scratch();
+  assert.equal(s.run('pelnor-disk', ['--extract', image, 'OUT'], dir).status, 0);
+  const planes = fs.readFileSync(path.join(dir, 'OUT', 'BALLOON'));
+  const page = await openPage();
+  await choose(page, [image]);
+  await page.waitForFunction(() => !document.getElementById('disk').hidden && document.querySelectorAll('#gallery figure').length === 2);
+  const captions = await page.$$eval('#gallery figcaption', (all) => all.map((c) => c.textContent));
+  assert.deepEqual(captions.sort(), ['BALLOON (Print Shop GS colour graphic)', 'CLOWN (graphic)']);
+  const drawn = await page.$eval('#gallery canvas[aria-label="BALLOON"]', (c) => Array.from(c.getContext('2d').getImageData(0, 0, 88, 52).data));
+  const colours = [[255, 255, 255], [255, 255, 0], [255, 0, 255], [255, 0, 0], [0, 255, 255], [0, 255, 0], [0, 0, 255], [0, 0, 0]];
+  let wrong = 0;
+  for (let y = 0; y < 52; ++y) {
+    for (let x = 0; x < 88; ++x) {
+      let colour = 0;
+      for (let plane = 0; plane < 3; ++plane) if (planes[plane * 572 + y * 11 + (x >> 3)] & (0x80 >> (x & 7))) colour |= 1 << plane;
+      if (!colours[colour].every((v, i) => drawn[(y * 88 + x) * 4 + i] === v)) ++wrong;
+    }
+  }
+  assert.equal(wrong, 0);
+  await page.close();
+  fs.rmSync(dir, { recursive: true });
+});
+
 test('a DOS 3.3 disk: check, catalog, pictures and its files as a ZIP', async () => {
   const native = nativeLibrary(sample);
   const check = s.run('pelnor-disk', ['--check', 'SAMPLE.dsk'], native.dir);
@@ -449,6 +475,34 @@ test('a .NAM chosen alone asks for its .DAT; chosen together they convert', asyn
   assert.equal(await page.$eval('#console', (e) => e.textContent), native.converted.out);
   assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
   assert.equal(await page.$eval('#state', (e) => e.textContent), '44 files converted from SAMPLE.DAT.');
+  await page.close();
+});
+
+test('a New Print Shop .POG with its .PNM: made into a library, converted and drawn as the .DAT of its graphics', async () => {
+  const native = nativeLibrary(sample);
+  const data = fs.readFileSync(path.join(native.dir, 'SAMPLE.DAT'));
+  const pog = Buffer.concat([Buffer.from([0x50, 0x4f, 0x47, 0, 0, 0, 0, 0, data.length / 572, 0]), data]);
+  fs.writeFileSync(path.join(native.dir, 'NEW.POG'), pog);
+  fs.copyFileSync(path.join(native.dir, 'SAMPLE.NAM'), path.join(native.dir, 'NEW.PNM'));
+  const made = s.run('pelnor-make', ['-o', 'NEW', 'NEW.POG'], native.dir);
+  assert.equal(made.status, 0, made.err);
+  const page = await openPage();
+  await choose(page, [path.join(native.dir, 'NEW.POG'), path.join(native.dir, 'NEW.PNM')]);
+  await stateOnce(page, /files converted/);
+  assert.equal(await page.$eval('#state', (e) => e.textContent), '44 files converted from NEW.DAT.');
+  assert.ok((await page.$eval('#console', (e) => e.textContent)).startsWith(made.out));
+  assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+  assert.deepEqual(await page.$eval('#contact', (c) => [c.hidden, c.width, c.height]), [false, 758, 140]);
+  await page.click('#zip');
+  const zipped = unzip(await downloaded('NEW.zip'));
+  assertSameTree(new Map([...zipped].map(([n, b]) => [n.replace(/^NEW\//, ''), b])), s.readTree(path.join(native.dir, 'SAMPLE')));
+
+  // A damaged PrintMaster file: pelnor-make's words, nothing offered.
+  fs.writeFileSync(path.join(native.dir, 'BAD.SHP'), Buffer.from([0x0b, 0, 5, 0, 0]));
+  await choose(page, [path.join(native.dir, 'BAD.SHP')]);
+  assert.equal(await stateOnce(page, /^Nothing was converted/), 'Nothing was converted: BAD.SHP could not be read.');
+  assert.ok((await page.$eval('#messages', (e) => e.textContent)).includes(
+    'pelnor-make: BAD.SHP: a damaged PrintMaster file: graphic 1 at byte 0: it is 5 x 0 pixels: a graphic has none'));
   await page.close();
 });
 

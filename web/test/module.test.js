@@ -505,3 +505,72 @@ test('the ZIP writer: names that lead outside the folder make no ZIP', () => {
   assert.equal(made.problem, '');
   assertSameFiles(s.unzip(made.bytes), new Map([['ART/...', Uint8Array.of(3)], ['ART/A.../B', Uint8Array.of(4)]]));
 });
+
+// The family's other clip-art files, built here from known graphics: a New
+// Print Shop .POG with its .PNM and a PrintMaster .SHP with its .SDR make the
+// library the native pelnor-make makes, and are drawn as pelnor-view draws
+// them; a Print Shop GS colour graphic is drawn in its eight colours.
+function nameRecords(names) {
+  const bytes = new Uint8Array(names.length * 16);
+  names.forEach((name, k) => bytes.set(Buffer.from(name, 'latin1'), k * 16));
+  return bytes;
+}
+
+test('New Print Shop and PrintMaster files: the same library and drawing as the programs give', () => {
+  const graphics = s.randomLibrary(21, 11, 0).data;
+  const pog = new Uint8Array(10 + graphics.length);
+  pog.set([0x50, 0x4f, 0x47, 0, 0, 0, 0, 0, 11, 0]);
+  pog.set(graphics, 10);
+  const segments = [];
+  for (let k = 0; k < 11; ++k) {
+    segments.push(Uint8Array.from([0x0b, 52, 88, 0]), graphics.subarray(k * 572, (k + 1) * 572), Uint8Array.from([0]));
+  }
+  segments.push(Uint8Array.from([0x0b, 3, 12, 0, 0xff, 0xf0, 0x80, 0x10, 0xff, 0xf0, 0]));  // 12 x 3, fitted
+  const shp = Buffer.concat(segments);
+  const files = { 'ART.POG': pog, 'ART.PNM': nameRecords(['one', 'two', 'three']),
+    'PM.SHP': shp, 'PM.SDR': nameRecords(['four']) };
+  const dir = s.scratch();
+  api.reset();
+  for (const [name, bytes] of Object.entries(files)) {
+    fs.writeFileSync(path.join(dir, name), bytes);
+    api.put(name, bytes);
+  }
+  for (const file of ['ART.POG', 'PM.SHP']) {
+    const args = ['-o', 'MADE', file];
+    for (const ext of ['.DAT', '.NAM']) fs.rmSync(path.join(dir, 'MADE' + ext), { force: true });
+    const native = s.run('pelnor-make', args, dir);
+    assert.equal(native.status, 0, native.err);
+    const web = api.make(args);
+    assert.equal(web.status, 0, web.err);
+    assert.equal(web.out, native.out);
+    for (const item of web.items) assert.ok(s.sameBytes(item.bytes, fs.readFileSync(path.join(dir, item.name))), item.name);
+    s.run('pelnor-view', ['--scale', '1', file], dir);
+    const png = s.decodeGreyPng(fs.readFileSync(path.join(dir, file + '.png')));
+    const drawn = api.render(file);
+    assert.equal(drawn.status, 0, drawn.err);
+    assert.equal(drawn.items[0].width, png.width, file);
+    assert.ok(s.sameBytes(drawn.items[0].bytes.filter((_, i) => i % 4 === 0), png.pixels), file);
+  }
+  fs.rmSync(dir, { recursive: true });
+});
+
+test('a Print Shop GS colour graphic is drawn in its eight colours', () => {
+  const planes = s.randomLibrary(22, 3, 0).data;
+  const colours = [[255, 255, 255], [255, 255, 0], [255, 0, 255], [255, 0, 0],
+    [0, 255, 255], [0, 255, 0], [0, 0, 255], [0, 0, 0]];
+  const drawn = api.renderBytes('BALLOON#F8C323', planes);
+  assert.equal(drawn.status, 0, drawn.err);
+  assert.deepEqual([drawn.items[0].width, drawn.items[0].height], [88, 52]);
+  let wrong = 0;
+  for (let y = 0; y < 52; ++y) {
+    for (let x = 0; x < 88; ++x) {
+      let colour = 0;
+      for (let plane = 0; plane < 3; ++plane) {
+        if (planes[plane * 572 + y * 11 + (x >> 3)] & (0x80 >> (x & 7))) colour |= 1 << plane;
+      }
+      const at = (y * 88 + x) * 4;
+      if (!colours[colour].every((v, i) => drawn.items[0].bytes[at + i] === v)) ++wrong;
+    }
+  }
+  assert.equal(wrong, 0);
+});
