@@ -106,7 +106,11 @@ Container container_for(std::string_view path) {
   return Container::blocks;
 }
 
-bool only_140k(Container container) { return container == Container::dos_order || container == Container::woz; }
+std::vector<std::uint32_t> container_sizes(Container container) {
+  if (container == Container::dos_order) return {kFloppy525Blocks};
+  if (container == Container::woz) return {kFloppy525Blocks, kFloppy35Blocks / 2, kFloppy35Blocks};
+  return {};
+}
 
 std::string image_name_problem(std::string_view name, bool dos33) {
   static constexpr std::string_view kProdos[] = {".po", ".2mg", ".hdv", ".do", ".dsk", ".woz"};
@@ -127,9 +131,11 @@ std::string image_name_problem(std::string_view name, bool dos33) {
 }
 
 std::string container_size_problem(Container container, std::uint32_t total_blocks) {
-  if (!only_140k(container) || total_blocks == kFloppy525Blocks) return {};
+  const std::vector<std::uint32_t> sizes = container_sizes(container);
+  if (sizes.empty() || std::find(sizes.begin(), sizes.end(), total_blocks) != sizes.end()) return {};
   if (container == Container::woz) {
-    return "a .woz image is written as a 5.25-inch floppy, a 140K disk (280 blocks), not " +
+    return "a .woz image is a floppy: a 140K 5.25-inch disk (280 blocks) or a 400K or 800K 3.5-inch one (800 or "
+           "1600 blocks), not " +
            std::to_string(total_blocks) + " blocks; name it .po, .hdv or .2mg for another size";
   }
   return "a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order, not " + std::to_string(total_blocks) +
@@ -177,6 +183,13 @@ StagedImage::StagedImage(StagedImage&& other) noexcept
 }
 
 std::string StagedImage::stage(const VolumeImage& image, Container container) {
+  if (container == Container::woz && image.total_blocks != kFloppy525Blocks) {
+    Bytes blocks = image.blocks;
+    blocks.resize(std::size_t{image.total_blocks} * kBlockSize, 0);
+    media::WozFile made = media::write_woz35(blocks);
+    if (!made.problem.empty()) return made.problem;
+    return stage_with([&](int fd) { return write_fully(fd, made.bytes.data(), made.bytes.size()); });
+  }
   if (container == Container::woz) {
     Bytes blocks = image.blocks;
     blocks.resize(kDisk525Bytes, 0);

@@ -1,9 +1,12 @@
 #include "media/woz_writer.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 
 #include "io/crc32.hpp"
+#include "media/gcr35_track.hpp"
 #include "media/nibble_disk.hpp"
 #include "media/woz_image.hpp"
 
@@ -44,6 +47,19 @@ constexpr std::size_t kInfoBitTiming = 39;
 constexpr std::size_t kInfoLargestTrack = 44;
 constexpr std::uint8_t kBootSector16 = 1;
 constexpr std::uint8_t kBitTiming525 = 32;  // in 125 ns units: 4 us
+constexpr std::uint8_t kBitTiming35 = 16;   // 2 us
+
+// A 3.5-inch track as the IIgs formats it: the drive turns slower on the
+// outer zones, so that each zone's track is as long as a turn at its speed
+// (394, 429, 472, 525 and 590 rpm, 2 us a bit: 30,000,000 / rpm bits). The
+// sectors go round in 2:1 interleave, each after a gap of 36 self-sync
+// bytes; the gap before the first fills the turn.
+constexpr std::array<std::size_t, 5> kZoneBits{76142, 69930, 63559, 57142, 50847};
+constexpr std::size_t kGap35 = 36;
+constexpr std::size_t kAddressGap35 = 5;
+constexpr std::size_t kSector35Bits = 8 * (3 + 5 + 2) + kSyncBits * kAddressGap35 + 8 * (3 + 1 + 703 + 2);
+constexpr std::uint8_t kFormat35OneSide = 0x02;  // interleave 2
+constexpr std::uint8_t kFormat35TwoSides = 0x22;  // and bit 5: two sides
 
 // A track's bits, most significant first, as TRKS holds them.
 class BitStream {
@@ -137,19 +153,70 @@ std::vector<std::uint8_t> tmap_chunk() {
   return tmap;
 }
 
-std::vector<std::uint8_t> encode(std::span<const std::uint8_t> dos_disk) {
-  std::vector<BitStream> streams;
-  std::size_t largest = 0;
-  for (std::size_t t = 0; t < kTracks; ++t) {
-    streams.push_back(track_stream(dos_disk, t));
-    largest = std::max(largest, (streams.back().bytes.size() + kBlock - 1) / kBlock);
+// The sectors round a track of `count` in 2:1 interleave: each two places
+// after the one before, the next free place when that one is taken.
+std::vector<std::size_t> interleave35(std::size_t count) {
+  std::vector<std::size_t> at(count, count);
+  std::size_t place = 0;
+  for (std::size_t s = 0; s < count; ++s) {
+    while (at[place] != count) place = (place + 1) % count;
+    at[place] = s;
+    place = (place + 2) % count;
   }
+  return at;
+}
+
+void put_values(BitStream& stream, std::initializer_list<std::uint8_t> values) {
+  for (std::uint8_t v : values) stream.put(value_nibble(v));
+}
+
+BitStream track_stream35(std::span<const std::uint8_t> blocks, std::size_t track, std::size_t side,
+                         std::size_t sides) {
+  BitStream stream;
+  const std::size_t count = sectors_on_track35(track);
+  stream.sync((kZoneBits[track / 16] - count * (kSector35Bits + kSyncBits * kGap35)) / kSyncBits);
+  const auto low = static_cast<std::uint8_t>(track & 0x3F);
+  const auto high = static_cast<std::uint8_t>((side << 5) | (track >> 6));
+  const std::uint8_t format = sides == 2 ? kFormat35TwoSides : kFormat35OneSide;
+  const std::size_t first = first_block35(track, side, sides);
+  for (std::size_t s : interleave35(count)) {
+    const auto sector = static_cast<std::uint8_t>(s);
+    stream.put(std::array<std::uint8_t, 3>{0xD5, 0xAA, 0x96});
+    put_values(stream, {low, sector, high, format, static_cast<std::uint8_t>(low ^ sector ^ high ^ format)});
+    stream.put(std::array<std::uint8_t, 2>{0xDE, 0xAA});
+    stream.sync(kAddressGap35);
+    Sector35 bytes{};  // the tag: zeros, as ProDOS leaves it
+    std::copy_n(blocks.begin() + static_cast<std::ptrdiff_t>((first + s) * kBlockBytes35), kBlockBytes35,
+                bytes.begin() + kTag35);
+    stream.put(std::array<std::uint8_t, 3>{0xD5, 0xAA, 0xAD});
+    put_values(stream, {sector});
+    stream.put(encode_gcr35(bytes));
+    stream.put(std::array<std::uint8_t, 2>{0xDE, 0xAA});
+    stream.sync(kGap35);
+  }
+  return stream;
+}
+
+// A 3.5-inch disk's INFO: as the 5.25-inch one's but for the type, the
+// sides, the bit timing, and no boot sector format (0: for 5.25-inch disks).
+std::vector<std::uint8_t> info35_chunk(std::size_t largest_blocks, std::size_t sides) {
+  std::vector<std::uint8_t> info = info_chunk(largest_blocks);
+  info[kInfoDiskType] = 2;
+  info[kInfoSides] = static_cast<std::uint8_t>(sides);
+  info[kInfoBootFormat] = 0;
+  info[kInfoBitTiming] = kBitTiming35;
+  return info;
+}
+
+// The file around its streams; `tmap` points at them in order.
+std::vector<std::uint8_t> woz_file(std::vector<BitStream>& streams, const std::vector<std::uint8_t>& info,
+                                   const std::vector<std::uint8_t>& tmap) {
   std::vector<std::uint8_t> out{'W', 'O', 'Z', '2', 0xFF, 0x0A, 0x0D, 0x0A, 0, 0, 0, 0};
-  add_chunk(out, "INFO", info_chunk(largest));
-  add_chunk(out, "TMAP", tmap_chunk());
+  add_chunk(out, "INFO", info);
+  add_chunk(out, "TMAP", tmap);
   std::vector<std::uint8_t> trks(kFirstTrackBlock * kBlock - out.size() - 8, 0);
   std::size_t block = kFirstTrackBlock;
-  for (std::size_t t = 0; t < kTracks; ++t) {
+  for (std::size_t t = 0; t < streams.size(); ++t) {
     std::vector<std::uint8_t>& bytes = streams[t].bytes;
     const std::size_t blocks = (bytes.size() + kBlock - 1) / kBlock;
     put_le(trks, t * kTrackEntry, static_cast<std::uint32_t>(block), 2);
@@ -164,6 +231,45 @@ std::vector<std::uint8_t> encode(std::span<const std::uint8_t> dos_disk) {
   return out;
 }
 
+std::size_t largest_of(const std::vector<BitStream>& streams) {
+  std::size_t largest = 0;
+  for (const BitStream& s : streams) largest = std::max(largest, (s.bytes.size() + kBlock - 1) / kBlock);
+  return largest;
+}
+
+std::vector<std::uint8_t> encode(std::span<const std::uint8_t> dos_disk) {
+  std::vector<BitStream> streams;
+  for (std::size_t t = 0; t < kTracks; ++t) streams.push_back(track_stream(dos_disk, t));
+  return woz_file(streams, info_chunk(largest_of(streams)), tmap_chunk());
+}
+
+// TMAP entry 2t + s is track t, side s; the streams go track by track,
+// side 0 then side 1.
+std::vector<std::uint8_t> encode35(std::span<const std::uint8_t> blocks, std::size_t sides) {
+  std::vector<BitStream> streams;
+  std::vector<std::uint8_t> tmap(kMapEntries, 0xFF);
+  for (std::size_t t = 0; t < kTracks35; ++t) {
+    for (std::size_t side = 0; side < sides; ++side) {
+      tmap[2 * t + side] = static_cast<std::uint8_t>(streams.size());
+      streams.push_back(track_stream35(blocks, t, side, sides));
+    }
+  }
+  return woz_file(streams, info35_chunk(largest_of(streams), sides), tmap);
+}
+
+// Read back as any WOZ file is and compared with what it was made from;
+// why not, if it does not read back.
+std::string read_back_problem(const std::vector<std::uint8_t>& woz, std::span<const std::uint8_t> disk) {
+  const NibbleDisk back = read_woz(woz);
+  std::string wrong = back.problem;
+  if (wrong.empty() && !back.damage.empty()) wrong = back.damage.front().text;
+  if (wrong.empty() && !std::equal(disk.begin(), disk.end(), back.sectors.begin(), back.sectors.end())) {
+    wrong = "its sectors read back otherwise";
+  }
+  if (wrong.empty()) return {};
+  return "the WOZ file made does not read back to the disk (" + wrong + "); nothing is written";
+}
+
 }  // namespace
 
 WozFile write_woz525(std::span<const std::uint8_t> dos_disk) {
@@ -173,17 +279,21 @@ WozFile write_woz525(std::span<const std::uint8_t> dos_disk) {
     return woz;
   }
   woz.bytes = encode(dos_disk);
-  // Read back as any WOZ file is, and compared, before it goes anywhere.
-  const NibbleDisk back = read_woz(woz.bytes);
-  std::string wrong = back.problem;
-  if (wrong.empty() && !back.damage.empty()) wrong = back.damage.front().text;
-  if (wrong.empty() && !std::equal(dos_disk.begin(), dos_disk.end(), back.sectors.begin(), back.sectors.end())) {
-    wrong = "its sectors read back otherwise";
+  woz.problem = read_back_problem(woz.bytes, dos_disk);  // before it goes anywhere
+  if (!woz.problem.empty()) woz.bytes.clear();
+  return woz;
+}
+
+WozFile write_woz35(std::span<const std::uint8_t> blocks) {
+  WozFile woz;
+  const std::size_t one_side = first_block35(kTracks35, 0, 1) * kBlockBytes35;
+  if (blocks.size() != one_side && blocks.size() != 2 * one_side) {
+    woz.problem = "a 3.5-inch WOZ disk holds 409600 or 819200 bytes, not " + std::to_string(blocks.size());
+    return woz;
   }
-  if (!wrong.empty()) {
-    woz.bytes.clear();
-    woz.problem = "the WOZ file made does not read back to the disk (" + wrong + "); nothing is written";
-  }
+  woz.bytes = encode35(blocks, blocks.size() == one_side ? 1 : 2);
+  woz.problem = read_back_problem(woz.bytes, blocks);
+  if (!woz.problem.empty()) woz.bytes.clear();
   return woz;
 }
 

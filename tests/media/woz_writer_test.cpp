@@ -1,8 +1,9 @@
 // pelnor-disk -o NAME.woz: a ProDOS volume or DOS 3.3 disk written as a
 // WOZ 2 file, read back by the programs to the same files as its .dsk, by
 // floptool (where installed) to the very sectors, laid out byte for byte
-// as the WOZ reference has it; sizes a 5.25-inch disk cannot be refused
-// before anything is written.
+// as the WOZ reference has it; 400K and 800K volumes as 3.5-inch WOZ 2
+// files, read back likewise; sizes no floppy has are refused before
+// anything is written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "disk_support.hpp"
 #include "nibble_encoder.hpp"
+#include "media/gcr35_track.hpp"
 #include "media/nibble_disk.hpp"
 #include "media/nibble_track.hpp"
 #include "media/woz_image.hpp"
@@ -155,8 +157,75 @@ TEST(WozWriting, SixAndTwoEncodingIsTheDecodingUndone) {
   EXPECT_EQ(media::write_woz525(Bytes(1000, 0)).problem, "a 5.25-inch WOZ disk holds 143360 bytes, not 1000");
 }
 
-// A .woz image of a size no 5.25-inch floppy has is refused, and nothing
-// is written: every file there stays as it was.
+TEST(WozWriting, VolumesOf400KAnd800KAre35InchDisksReadBackAndThroughFloptool) {
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "1700000000");
+  for (const char* size : {"1600", "800"}) {
+    SCOPED_TRACE(std::string(size) + " blocks");
+    const std::size_t sides = std::string(size) == "1600" ? 2 : 1;
+    TempDir dir;
+    write_named_library(dir / "LIB", 60, 31);
+    ASSERT_EQ(run_disk(dir.path(), {"-q", "--size", size, "-o", "D.po", "LIB"}).status, 0);
+    const ProgramRun made = run_disk(dir.path(), {"--size", size, "-o", "D.woz", "LIB"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find("D.woz: volume /LIB, "), std::string::npos) << made.out;
+    const Bytes blocks = read_file(dir / "D.po");
+    const Bytes woz = read_file(dir / "D.woz");
+
+    const media::NibbleDisk read = media::read_nibble_image(woz);
+    EXPECT_EQ(read.problem, "");
+    EXPECT_TRUE(read.disk35);
+    EXPECT_TRUE(read.damage.empty());
+    EXPECT_TRUE(read.sectors == blocks);
+    ASSERT_EQ(run_disk(dir.path(), {"-q", "--extract", "D.po", "FROM-PO"}).status, 0);
+    const ProgramRun extract = run_disk(dir.path(), {"-q", "--extract", "D.woz", "FROM-WOZ"});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_TRUE(tree_of(dir / "FROM-WOZ") == tree_of(dir / "FROM-PO"));
+
+    // INFO: 3.5-inch, the sides, no boot sector format, 2 us a bit.
+    EXPECT_EQ(le(woz, 8, 4), media::woz_crc32(std::span(woz).subspan(12)));
+    EXPECT_EQ(woz[20 + 0], 2);
+    EXPECT_EQ(woz[20 + 1], 2);
+    EXPECT_EQ(woz[20 + 4], 1);
+    EXPECT_EQ(woz[20 + 37], sides);
+    EXPECT_EQ(woz[20 + 38], 0);
+    EXPECT_EQ(woz[20 + 39], 16);
+    // TMAP entry 2t + s: track t, side s, in order; the tracks as long as a
+    // turn of their zone (the first gap filling it to a whole sync byte).
+    const std::size_t zone_bits[] = {76142, 69930, 63559, 57142, 50847};
+    std::size_t largest = 0;
+    for (std::size_t t = 0; t < 80; ++t) {
+      for (std::size_t side = 0; side < 2; ++side) {
+        const std::uint8_t index = woz[88 + 2 * t + side];
+        EXPECT_EQ(index, side < sides ? t * sides + side : 0xFF) << t << " " << side;
+        if (side >= sides) continue;
+        const std::uint32_t bits = le(woz, 256 + 8 * index + 4, 4);
+        EXPECT_LE(bits, zone_bits[t / 16]) << t;
+        EXPECT_GT(bits + 10, zone_bits[t / 16]) << t;
+        largest = std::max<std::size_t>(largest, le(woz, 256 + 8 * index + 2, 2));
+      }
+    }
+    EXPECT_EQ(le(woz, 20 + 44, 2), largest);
+
+    // Track 0 side 0: its sectors in 2:1 interleave.
+    const std::size_t start = le(woz, 256, 2) * 512;
+    const std::vector<std::uint8_t> n =
+        media::latch_nibbles(std::span(woz).subspan(start, le(woz, 258, 2) * 512), le(woz, 260, 4), 1);
+    std::vector<std::uint8_t> order;
+    for (std::size_t i = 0; i + 8 <= n.size(); ++i) {
+      if (n[i] == 0xD5 && n[i + 1] == 0xAA && n[i + 2] == 0x96) order.push_back(*media::nibble_value(n[i + 4]));
+    }
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{0, 6, 1, 7, 2, 8, 3, 9, 4, 10, 5, 11}));
+
+    if (kFloptool.empty() || !std::filesystem::exists(kFloptool)) continue;
+    const ProgramRun back = run_program(kFloptool, dir.path(), {"flopconvert", "woz", "apple_gcr", "D.woz", "BACK.img"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_TRUE(read_file(dir / "BACK.img") == blocks);
+  }
+  EXPECT_EQ(media::write_woz35(Bytes(1000, 0)).problem, "a 3.5-inch WOZ disk holds 409600 or 819200 bytes, not 1000");
+}
+
+// A .woz image of a size no floppy has is refused, and nothing is
+// written: every file there stays as it was.
 TEST(WozWriting, OtherSizesAreRefusedAndNothingIsWritten) {
   struct Case {
     const char* name;
@@ -166,19 +235,22 @@ TEST(WozWriting, OtherSizesAreRefusedAndNothingIsWritten) {
   };
   const std::string usage = "\nUsage: ";
   const Case cases[] = {
-      {"an 800K disk", {"--size", "800k", "-o", "BIG.woz", "LIB"}, 2,
-       "pelnor-disk: -o BIG.woz: a .woz image is written as a 5.25-inch floppy, a 140K disk (280 blocks), not 1600 "
-       "blocks; name it .po, .hdv or .2mg for another size" + usage},
-      {"more than 140K of files", {"-o", "BIG.woz", "BIG"}, 1,
-       "; a 140K disk has 280: use -o BIG.po for an 800K disk, or --split --size 140k for 140K disks\n"},
-      {"a split set of 800K volumes", {"--split", "--size", "800k", "-o", "SET.woz", "LIB"}, 2,
-       "pelnor-disk: -o SET.woz: a .woz image is written as a 5.25-inch floppy"},
+      {"a 1000-block disk", {"--size", "1000", "-o", "BIG.woz", "LIB"}, 2,
+       "pelnor-disk: -o BIG.woz: a .woz image is a floppy: a 140K 5.25-inch disk (280 blocks) or a 400K or 800K "
+       "3.5-inch one (800 or 1600 blocks), not 1000 blocks; name it .po, .hdv or .2mg for another size" + usage},
+      {"a split set of 32M volumes", {"--split", "--size", "32m", "-o", "SET.woz", "LIB"}, 2,
+       "pelnor-disk: -o SET.woz: a .woz image is a floppy: "},
+      {"more than 140K of files at 140K", {"--size", "140k", "-o", "BIG.woz", "BIG"}, 1,
+       "; a 140K disk has 280: use --size 800k, or --split for 140K disks\n"},
+      {"more than 800K of files", {"-o", "BIG.woz", "HUGE"}, 1,
+       "; an 800K disk has 1600: use -o BIG.po for a 32M disk, or --split --size 800k for 800K disks\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_named_library(dir / "LIB", 3, 8);
     write_named_library(dir / "BIG", 100, 9);
+    write_named_library(dir / "HUGE", 291, 10);
     write_file(dir / "BIG.woz", Bytes{'k', 'e', 'p', 't'});
     const auto before = tree_of(dir.path());
     const ProgramRun run = run_disk(dir.path(), c.args);
