@@ -57,7 +57,8 @@ constexpr std::uint8_t kBitTiming35 = 16;   // 2 us
 constexpr std::array<std::size_t, 5> kZoneBits{76142, 69930, 63559, 57142, 50847};
 constexpr std::size_t kGap35 = 36;
 constexpr std::size_t kAddressGap35 = 5;
-constexpr std::size_t kSector35Bits = 8 * (3 + 5 + 2) + kSyncBits * kAddressGap35 + 8 * (3 + 1 + 703 + 2);
+constexpr std::size_t kSector35Bits =
+    8 * (3 + 5 + 2) + kSyncBits * kAddressGap35 + 8 * (3 + 1 + kData35Nibbles + kCheck35Nibbles + 2);
 constexpr std::uint8_t kFormat35OneSide = 0x02;  // interleave 2
 constexpr std::uint8_t kFormat35TwoSides = 0x22;  // and bit 5: two sides
 
