@@ -1,9 +1,9 @@
 // Any bytes behind a WOZ header (the input's first byte picks WOZ 1 or
 // WOZ 2; the CRC32 is zero, so that every chunk is looked at): the reader
 // never reads outside the file (ASan sees any such read), gives either a
-// problem or the 143,360 bytes of a disk with its damage named by track and
-// sector, keeps META no larger than the file, and decodes the 35 tracks
-// one at a time, so that its memory stays within a bound of the input
+// problem or the 143,360 bytes of a disk (a 3.5-inch disk's 800 or 1600
+// blocks) with its damage named by track and sector, keeps META no larger
+// than the file, and decodes the 35 tracks (3.5-inch: 80 a side) one at a time, so that its memory stays within a bound of the input
 // whatever the TMAP and the track entries claim: two turns of the longest
 // track it accepts (kMostTrackBits), the disk, and the file's own size for
 // the chunks and META.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "media/gcr35_track.hpp"
 #include "media/nibble_disk.hpp"
 #include "media/woz_image.hpp"
 #include "support/peak_allocations.hpp"
@@ -21,7 +22,13 @@ namespace media = pelnor::media;
 namespace {
 
 constexpr std::size_t kTrackRoom = 2 * media::kMostTrackBits / 8 + 64;  // a track's nibbles, two turns
-constexpr std::size_t kFixed = kTrackRoom + 2 * media::kDiskBytes + (1u << 20);
+constexpr std::size_t kDisk35Bytes = 1600 * media::kBlockBytes35;
+constexpr std::size_t kFixed = kTrackRoom + 2 * kDisk35Bytes + (1u << 20);
+
+bool disk_size(const media::NibbleDisk& disk) {
+  if (!disk.disk35) return disk.sectors.size() == media::kDiskBytes;
+  return disk.sectors.size() == kDisk35Bytes || disk.sectors.size() == kDisk35Bytes / 2;
+}
 constexpr std::size_t kPerInputByte = 4;
 
 }  // namespace
@@ -36,10 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(media::is_woz_file(file));
   const pelnor::testing::PeakAllocations peak;
   const media::NibbleDisk disk = media::read_nibble_image(file);
-  FUZZ_CHECK(disk.problem.empty() == (disk.sectors.size() == media::kDiskBytes));
+  FUZZ_CHECK(disk.problem.empty() == disk_size(disk));
   FUZZ_CHECK(disk.problem.empty() || (disk.sectors.empty() && disk.damage.empty()));
-  FUZZ_CHECK(disk.damage.size() <= media::kTracks * media::kSectors);
-  for (const media::SectorDamage& d : disk.damage) FUZZ_CHECK(d.track < media::kTracks && d.sector < media::kSectors);
+  if (disk.disk35) {
+    const std::size_t sides = disk.sectors.size() == kDisk35Bytes ? 2 : 1;
+    FUZZ_CHECK(disk.damage.size() <= disk.sectors.size() / media::kBlockBytes35);
+    for (const media::SectorDamage& d : disk.damage) {
+      FUZZ_CHECK(d.track < media::kTracks35 && d.side < sides && d.sector < media::sectors_on_track35(d.track) &&
+                 d.block == media::first_block35(d.track, d.side, sides) + d.sector);
+    }
+  } else {
+    FUZZ_CHECK(disk.damage.size() <= media::kTracks * media::kSectors);
+    for (const media::SectorDamage& d : disk.damage) FUZZ_CHECK(d.track < media::kTracks && d.sector < media::kSectors);
+  }
   std::size_t meta = 0;
   for (const auto& [key, value] : disk.meta) meta += key.size() + value.size();
   FUZZ_CHECK(meta <= file.size());

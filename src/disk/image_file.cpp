@@ -7,6 +7,7 @@
 
 #include "disk/own_image.hpp"
 #include "fs/prodos/layout.hpp"
+#include "media/woz_writer.hpp"
 
 namespace pelnor::disk {
 
@@ -24,6 +25,14 @@ constexpr std::uint32_t kDosOrder = 0;
 constexpr std::uint32_t kProdosOrder = 1;
 constexpr std::uint32_t kNibbles = 2;
 }  // namespace two_img
+
+// The disk (DOS order) as a WOZ file, or why not; made before any file is,
+// so that a disk that would not read back leaves nothing behind.
+std::string woz_of(const Bytes& dos_disk, Bytes& woz) {
+  media::WozFile made = media::write_woz525(dos_disk);
+  woz = std::move(made.bytes);
+  return made.problem;
+}
 
 // Writes the bytes, then makes the file its whole size: the volume's unused
 // tail is zeros, left as a hole where the file system allows. A DOS-order
@@ -93,12 +102,19 @@ bool ends_in(std::string_view path, std::string_view ending) {
 Container container_for(std::string_view path) {
   if (ends_in(path, ".2mg")) return Container::two_img;
   if (ends_in(path, ".do") || ends_in(path, ".dsk")) return Container::dos_order;
+  if (ends_in(path, ".woz")) return Container::woz;
   return Container::blocks;
 }
 
+std::vector<std::uint32_t> container_sizes(Container container) {
+  if (container == Container::dos_order) return {kFloppy525Blocks};
+  if (container == Container::woz) return {kFloppy525Blocks, kFloppy35Blocks / 2, kFloppy35Blocks};
+  return {};
+}
+
 std::string image_name_problem(std::string_view name, bool dos33) {
-  static constexpr std::string_view kProdos[] = {".po", ".2mg", ".hdv", ".do", ".dsk"};
-  static constexpr std::string_view kDos33[] = {".dsk", ".do", ".po", ".2mg"};
+  static constexpr std::string_view kProdos[] = {".po", ".2mg", ".hdv", ".do", ".dsk", ".woz"};
+  static constexpr std::string_view kDos33[] = {".dsk", ".do", ".po", ".2mg", ".woz"};
   const std::span<const std::string_view> endings =
       dos33 ? std::span<const std::string_view>(kDos33) : std::span<const std::string_view>(kProdos);
   if (std::any_of(endings.begin(), endings.end(), [name](std::string_view ending) { return ends_in(name, ending); })) {
@@ -115,7 +131,13 @@ std::string image_name_problem(std::string_view name, bool dos33) {
 }
 
 std::string container_size_problem(Container container, std::uint32_t total_blocks) {
-  if (container != Container::dos_order || total_blocks == kFloppy525Blocks) return {};
+  const std::vector<std::uint32_t> sizes = container_sizes(container);
+  if (sizes.empty() || std::find(sizes.begin(), sizes.end(), total_blocks) != sizes.end()) return {};
+  if (container == Container::woz) {
+    return "a .woz image is a floppy: a 140K 5.25-inch disk (280 blocks) or a 400K or 800K 3.5-inch one (800 or "
+           "1600 blocks), not " +
+           std::to_string(total_blocks) + " blocks; name it .po, .hdv or .2mg for another size";
+  }
   return "a .do or .dsk image is a 140K disk (280 blocks) in DOS sector order, not " + std::to_string(total_blocks) +
          " blocks; name it .po, .hdv or .2mg for another size";
 }
@@ -161,10 +183,27 @@ StagedImage::StagedImage(StagedImage&& other) noexcept
 }
 
 std::string StagedImage::stage(const VolumeImage& image, Container container) {
+  if (container == Container::woz && image.total_blocks != kFloppy525Blocks) {
+    Bytes blocks = image.blocks;
+    blocks.resize(std::size_t{image.total_blocks} * kBlockSize, 0);
+    media::WozFile made = media::write_woz35(blocks);
+    if (!made.problem.empty()) return made.problem;
+    return stage_with([&](int fd) { return write_fully(fd, made.bytes.data(), made.bytes.size()); });
+  }
+  if (container == Container::woz) {
+    Bytes blocks = image.blocks;
+    blocks.resize(kDisk525Bytes, 0);
+    return stage_dos33(prodos_to_dos_order(blocks.data(), kTracks525), container);
+  }
   return stage_with([&](int fd) { return write_contents(fd, image, container); });
 }
 
 std::string StagedImage::stage_dos33(const Bytes& disk, Container container) {
+  if (container == Container::woz) {
+    Bytes woz;
+    if (std::string problem = woz_of(disk, woz); !problem.empty()) return problem;
+    return stage_with([&](int fd) { return write_fully(fd, woz.data(), woz.size()); });
+  }
   return stage_with([&](int fd) { return write_dos33_contents(fd, disk, container); });
 }
 

@@ -2,7 +2,9 @@
 // order and nothing else; a ".2mg" file puts a 64-byte 2IMG header before
 // the same blocks (format 1, ProDOS order); a ".do" or ".dsk" file is a 140K
 // volume's sectors in DOS order (sector_order.hpp), as most emulators take
-// a 5.25" disk of those names. Writing goes to a temporary file
+// a 5.25" disk of those names; a ".woz" file is a floppy's bit streams
+// (WOZ 2, media/woz_writer.hpp): a 140K volume as a 5.25" disk, a 400K or
+// 800K one as a 3.5" disk. Writing goes to a temporary file
 // made exclusively beside the image and renamed into place once complete, so
 // a failed write never leaves a partial image behind, and never goes through
 // a link or over one of the run's inputs.
@@ -24,22 +26,27 @@
 
 namespace pelnor::disk {
 
-enum class Container : std::uint8_t { blocks, two_img, dos_order };
+enum class Container : std::uint8_t { blocks, two_img, dos_order, woz };
 
 inline constexpr std::size_t kTwoImgHeaderSize = 64;
 
-// ".2mg" (any case) gives the 2IMG header, ".do" and ".dsk" DOS order;
-// anything else the bare blocks.
+// ".2mg" (any case) gives the 2IMG header, ".do" and ".dsk" DOS order,
+// ".woz" a WOZ 2 file; anything else the bare blocks.
 Container container_for(std::string_view path);
+
+// The sizes of volume a container holds, in blocks: any (an empty list),
+// 140K only (DOS order), or a floppy's (WOZ: 140K, 400K, 800K).
+std::vector<std::uint32_t> container_sizes(Container container);
 
 // Why `name` (the -o IMAGE) cannot name an image, or empty: it must end, in
 // any case, in an extension the program writes, ".po", ".2mg", ".hdv",
-// ".do" or ".dsk" (a DOS 3.3 disk: ".dsk", ".do", ".po" or ".2mg"). A
+// ".do", ".dsk" or ".woz" (a DOS 3.3 disk: ".dsk", ".do", ".po", ".2mg" or
+// ".woz"). A
 // library's ".DAT" or ".NAM" file is called so.
 std::string image_name_problem(std::string_view name, bool dos33);
 
 // Why a volume of `total_blocks` cannot be kept in `container`, or empty:
-// DOS order is for 140K disks only.
+// DOS order is for 140K disks only, WOZ for 140K, 400K and 800K ones.
 std::string container_size_problem(Container container, std::uint32_t total_blocks);
 
 // The 64-byte header for a volume of `total_blocks`, whose blocks follow in
@@ -79,8 +86,8 @@ class StagedImage {
   // no temporary file is left).
   std::string stage(const VolumeImage& image, Container container);
   // The same for a DOS 3.3 disk, its 143,360 bytes given in DOS order: kept
-  // so by .do and .dsk, behind a 2IMG header of format 0 by .2mg, and in
-  // ProDOS order by any other name.
+  // so by .do and .dsk, behind a 2IMG header of format 0 by .2mg, as a WOZ
+  // file by .woz, and in ProDOS order by any other name.
   std::string stage_dos33(const Bytes& disk, Container container);
   // Renames the temporary file over the target, once more checked against
   // the inputs (and with `own_only`, against a file it did not make having

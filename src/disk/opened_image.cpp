@@ -71,9 +71,10 @@ OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& pro
     return opened;
   }
   opened.media = std::move(disk.kind);
+  opened.media35 = disk.disk35;
   opened.meta = std::move(disk.meta);
   opened.file = std::move(disk.sectors);
-  open_volume(opened, ".dsk", problem);  // decoded in DOS order
+  open_volume(opened, disk.disk35 ? ".po" : ".dsk", problem);  // a 5.25-inch disk decoded in DOS order, a 3.5-inch one in blocks
   apply_sector_damage(opened, disk.damage);
   return opened;
 }

@@ -39,8 +39,10 @@ struct OpenedImage {
   std::span<const std::uint8_t> sectors;
   // A disk read from a nibble image (media/nibble_disk.hpp): what the file
   // is ("WOZ 2", "NIB"; empty for a sector image) and a WOZ file's META
-  // lines. `file` then holds the sectors decoded, in DOS order.
+  // lines. `file` then holds the sectors decoded, in DOS order, or a
+  // 3.5-inch disk's blocks (`media35`).
   std::string media;
+  bool media35 = false;
   std::vector<std::pair<std::string, std::string>> meta;
 };
 

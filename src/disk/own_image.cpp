@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "io/bytes.hpp"
 #include "fs/dos33/boot_sector.hpp"
@@ -33,10 +34,25 @@ bool is_own_boot_sector(const std::uint8_t* sector) {
   return std::equal(prodos.begin(), prodos.end(), sector) || std::equal(dos33.begin(), dos33.end(), sector);
 }
 
+// A WOZ file keeps its sectors as bit streams, so the boot sector is not
+// at its head; the writer's name in INFO's creator field ("Pelnor " and the
+// version) tells it instead.
+constexpr std::size_t kWozCreator = 12 + 8 + 5;  // the header, INFO's id and size, then 5 bytes in
+constexpr std::string_view kWozHead("WOZ2\xFF\x0A\x0D\x0AINFO", 16);
+constexpr std::string_view kWozCreatorHead("Pelnor ");
+
+bool is_own_woz(const std::uint8_t* head, std::size_t size) {
+  return size > kWozCreator + kWozCreatorHead.size() && std::memcmp(head, kWozHead.data(), 8) == 0 &&
+         std::memcmp(head + 12, kWozHead.data() + 8, 4) == 0 &&
+         std::memcmp(head + kWozCreator, kWozCreatorHead.data(), kWozCreatorHead.size()) == 0 &&
+         head[kWozCreator + kWozCreatorHead.size()] >= '0' && head[kWozCreator + kWozCreatorHead.size()] <= '9';
+}
+
 }  // namespace
 
 bool is_own_image_head(const std::uint8_t* head, std::size_t size) {
   if (size >= kSector && is_own_boot_sector(head)) return true;
+  if (is_own_woz(head, size)) return true;
   // A 2IMG header as the writer makes it: the blocks right after it.
   return size >= kTwoImgHeader + kSector && std::memcmp(head, "2IMG", 4) == 0 &&
          get32(head + kTwoImgDataOffset) == kTwoImgHeader && is_own_boot_sector(head + kTwoImgHeader);

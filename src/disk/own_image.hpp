@@ -7,7 +7,8 @@
 // 256 bytes lie at the blocks' start: block 0's first half is track 0's
 // sector 0 in DOS order as well as in ProDOS order, so it is the file's
 // first 256 bytes in a .po, .hdv, .do or .dsk file, and the 256 after the
-// 64-byte 2IMG header in a .2mg file.
+// 64-byte 2IMG header in a .2mg file. A .woz file holds its sectors as bit
+// streams; its INFO chunk's creator names this program and its version.
 #pragma once
 
 #include <cstddef>

@@ -86,7 +86,8 @@ int list_dos33(const Options& options, const OpenedImage& image, Console& consol
 // original disk.
 void list_media(const OpenedImage& image, Console& console) {
   if (image.media.empty()) return;
-  console.result(image.media + " image of a 5.25-inch disk, its sectors decoded from its nibbles");
+  console.result(image.media + (image.media35 ? " image of a 3.5-inch disk, its blocks decoded from its nibbles"
+                                              : " image of a 5.25-inch disk, its sectors decoded from its nibbles"));
   for (const auto& [key, value] : image.meta) console.result("  " + printable_name(key) + ": " + printable_name(value));
 }
 

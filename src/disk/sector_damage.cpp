@@ -1,6 +1,7 @@
 #include "disk/sector_damage.hpp"
 
 #include <array>
+#include <map>
 #include <optional>
 
 #include "fs/prodos/prodos_name.hpp"
@@ -10,12 +11,18 @@ namespace pelnor::disk {
 
 namespace {
 
-// Which sectors (DOS order) were lost, and how to name one.
+// Which sectors (DOS order) were lost, and how to name one; on a 3.5-inch
+// disk, which blocks.
 class LostSectors {
  public:
   explicit LostSectors(const std::vector<media::SectorDamage>& lost) {
     for (const media::SectorDamage& d : lost) {
-      if (d.track < media::kTracks && d.sector < media::kSectors) lost_[d.track][d.sector] = true;
+      if (d.block != media::kNoBlock) {
+        blocks_.emplace(d.block, "track " + std::to_string(d.track) + " side " + std::to_string(d.side) + " sector " +
+                                     std::to_string(d.sector));
+      } else if (d.track < media::kTracks && d.sector < media::kSectors) {
+        lost_[d.track][d.sector] = true;
+      }
     }
   }
   bool lost(std::size_t track, std::size_t sector) const {
@@ -23,6 +30,8 @@ class LostSectors {
   }
   // The first lost sector of ProDOS block `block`, named.
   std::optional<std::string> in_block(std::size_t block) const {
+    if (const auto at = blocks_.find(block); at != blocks_.end()) return at->second;
+    if (!blocks_.empty()) return std::nullopt;
     const BlockSectors where = block_sectors(block);
     for (std::uint8_t sector : where.sectors) {
       if (lost(where.track, sector)) return named(where.track, sector);
@@ -35,6 +44,7 @@ class LostSectors {
 
  private:
   std::array<std::array<bool, media::kSectors>, media::kTracks> lost_{};
+  std::map<std::size_t, std::string> blocks_;
 };
 
 std::string left_out(const std::string& name, const std::string& sector) {

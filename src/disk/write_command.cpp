@@ -103,7 +103,10 @@ void say_written(Console& console, const std::string& path, const VolumePlan& pl
 // DOS-order image has only 140K).
 std::vector<std::uint32_t> sizes_to_try(const Options& options, const std::filesystem::path& path) {
   if (options.blocks) return {*options.blocks};
-  if (container_for(path.string()) == Container::dos_order) return {kFloppy525Blocks};
+  std::vector<std::uint32_t> sizes = container_sizes(container_for(path.string()));
+  // A .woz takes 140K and 800K of the sizes auto tries.
+  std::erase_if(sizes, [](std::uint32_t size) { return std::find(kAutoSizes.begin(), kAutoSizes.end(), size) == kAutoSizes.end(); });
+  if (!sizes.empty()) return sizes;
   return {kAutoSizes.begin(), kAutoSizes.end()};
 }
 
@@ -135,7 +138,7 @@ std::string too_big(const Options& options, const VolumePlan& plan, const std::f
   const std::optional<std::uint32_t> larger = size_that_holds(plan, total);
   if (!larger) return text + split;
   const std::string size = options.blocks ? "--size " + size_option(*larger) : std::string();
-  if (container_for(path.string()) != Container::dos_order) {
+  if (container_size_problem(container_for(path.string()), *larger).empty()) {
     return size.empty() ? text + split : text + size + ", or " + split;
   }
   std::filesystem::path po = path;
@@ -197,7 +200,7 @@ std::string larger_volume_hint(std::uint32_t blocks, std::uint32_t total, const 
   for (const std::uint32_t size : kAutoSizes) {
     if (size <= total || empty_volume_room(size) < blocks) continue;
     std::string hint = ": a larger --size (" + size_option(size) + ") holds it";
-    if (container_for(path.string()) != Container::dos_order) return hint;
+    if (container_size_problem(container_for(path.string()), size).empty()) return hint;
     std::filesystem::path po = path;
     po.replace_extension(".po");
     return hint + ", named -o " + po.string();

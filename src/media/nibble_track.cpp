@@ -77,6 +77,23 @@ bool decode_6and2(std::span<const std::uint8_t, kDataNibbles> nibbles, Sector& s
   return true;
 }
 
+std::array<std::uint8_t, kDataNibbles> encode_6and2(const Sector& sector) {
+  std::array<std::uint8_t, kDataNibbles - 1> v{};
+  for (std::size_t j = 0; j < kSectorBytes; ++j) {
+    const std::uint8_t low = swap2(static_cast<std::uint8_t>(sector[j] & 3));
+    v[j % kTwos] = static_cast<std::uint8_t>(v[j % kTwos] | (low << (2 * (j / kTwos))));
+    v[kTwos + j] = static_cast<std::uint8_t>(sector[j] >> 2);
+  }
+  std::array<std::uint8_t, kDataNibbles> nibbles{};
+  std::uint8_t previous = 0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    nibbles[i] = kNibbles[(v[i] ^ previous) & 0x3F];
+    previous = v[i];
+  }
+  nibbles[kDataNibbles - 1] = kNibbles[previous];
+  return nibbles;
+}
+
 std::vector<std::uint8_t> latch_nibbles(std::span<const std::uint8_t> bits, std::size_t bit_count,
                                         std::size_t turns) {
   std::vector<std::uint8_t> nibbles;

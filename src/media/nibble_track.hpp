@@ -37,6 +37,8 @@ std::uint8_t value_nibble(std::uint8_t value);
 // none of the 64 or the checksum does not hold (`sector` is then not to be
 // trusted).
 bool decode_6and2(std::span<const std::uint8_t, kDataNibbles> nibbles, Sector& sector);
+// The 343 nibbles of a data field holding `sector`: decode_6and2 undone.
+std::array<std::uint8_t, kDataNibbles> encode_6and2(const Sector& sector);
 
 // The bytes a disk controller latches from a bit stream (bits taken most
 // significant first, `bit_count` of them in `bits`), going round

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "io/crc32.hpp"
+#include "media/gcr35_track.hpp"
 
 namespace pelnor::media {
 
@@ -23,6 +24,7 @@ constexpr std::size_t kBlock = 512;
 constexpr std::size_t kInfoDiskType = 1;
 constexpr std::uint8_t kDisk525 = 1;
 constexpr std::uint8_t kDisk35 = 2;
+constexpr std::size_t kInfoSides = 37;  // WOZ 2 only
 
 
 std::uint32_t get32(const std::uint8_t* p) {
@@ -121,6 +123,60 @@ Stream woz2_stream(std::span<const std::uint8_t> file, std::span<const std::uint
   return stream;
 }
 
+using Streams = std::vector<Stream>;
+
+// The streams of the TMAP entries `entries` (255: none), each checked
+// before any is latched; the first that cannot be read is the file's problem.
+std::string check_streams(std::span<const std::uint8_t> file, std::span<const std::uint8_t> trks, bool version2,
+                          const std::vector<std::uint8_t>& entries, Streams& streams) {
+  streams.assign(entries.size(), Stream{});
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i] == kNoTrack) continue;
+    streams[i] = version2 ? woz2_stream(file, trks, entries[i]) : woz1_stream(trks, entries[i]);
+    if (!streams[i].problem.empty()) return streams[i].problem;
+  }
+  return {};
+}
+
+// A 3.5-inch disk's sides: INFO's (WOZ 2), else whether the TMAP holds any
+// track of side 1 (entry 2t + 1).
+std::size_t sides35(std::span<const std::uint8_t> info, std::span<const std::uint8_t> tmap, bool version2) {
+  if (version2 && info.size() > kInfoSides && (info[kInfoSides] == 1 || info[kInfoSides] == 2)) return info[kInfoSides];
+  for (std::size_t t = 0; t < kTracks35; ++t) {
+    if (tmap[2 * t + 1] != kNoTrack) return 2;
+  }
+  return 1;
+}
+
+// A 3.5-inch disk: TMAP entry 2t + s is track t, side s.
+void read_disk35(std::span<const std::uint8_t> file, const Chunks& chunks, bool version2, NibbleDisk& disk) {
+  const std::span<const std::uint8_t> tmap = chunks.at("TMAP");
+  const std::size_t sides = sides35(chunks.at("INFO"), tmap, version2);
+  std::vector<std::uint8_t> entries(kTracks35 * sides);
+  for (std::size_t t = 0; t < kTracks35; ++t) {
+    for (std::size_t side = 0; side < sides; ++side) entries[t * sides + side] = tmap[2 * t + side];
+  }
+  Streams streams;
+  if (std::string problem = check_streams(file, chunks.at("TRKS"), version2, entries, streams); !problem.empty()) {
+    disk.problem = problem;
+    return;
+  }
+  assemble_disk35(
+      [&](std::size_t t, std::size_t side) {
+        const Stream& stream = streams[t * sides + side];
+        return latch_nibbles(stream.bits, stream.bit_count);
+      },
+      sides, disk);
+  const auto flux = chunks.find("FLUX");
+  if (flux == chunks.end() || flux->second.size() < kMapEntries) return;
+  for (SectorDamage& damage : disk.damage) {
+    const std::size_t at = 2 * damage.track + damage.side;
+    if (!damage.text.empty() && tmap[at] == kNoTrack && flux->second[at] != kNoTrack) {
+      damage.text += " (the track is held only as flux timings, which are not read)";
+    }
+  }
+}
+
 }  // namespace
 
 std::uint32_t woz_crc32(std::span<const std::uint8_t> bytes) { return pelnor::crc32(bytes.data(), bytes.size()); }
@@ -159,7 +215,7 @@ NibbleDisk read_woz(std::span<const std::uint8_t> file) {
   if (const auto meta = chunks.find("META"); meta != chunks.end()) read_meta(meta->second, disk);
   const std::uint8_t type = info->second[kInfoDiskType];
   if (type == kDisk35) {
-    disk.problem = "a 3.5-inch WOZ disk, which is not read (only 5.25-inch disks are)";
+    read_disk35(file, chunks, version2, disk);
     return disk;
   }
   if (type != kDisk525) {

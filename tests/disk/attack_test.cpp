@@ -237,16 +237,16 @@ TEST(DiskAttack, ANameTheProgramChoseReplacesOnlyAnImageItMade) {
       // -o names what it writes: an image, never a library's file.
       {"-o ART.NAM, the folder ART the SOURCE", kNothing, {"-o", "ART.NAM", "ART"}, 2,
        "pelnor-disk: -o ART.NAM: is a library's name file, not an image; an image's name ends in .po, .2mg, .hdv, "
-       ".do or .dsk\nUsage: ",
+       ".do, .dsk or .woz\nUsage: ",
        {}},
       {"--dos33 -o ART.DAT, the folder ART the SOURCE", kNothing, {"--dos33", "-o", "ART.DAT", "ART"}, 2,
        "pelnor-disk: -o ART.DAT: is a library's data file, not an image; a DOS 3.3 image's name ends in .dsk, .do, "
-       ".po or .2mg\nUsage: ",
+       ".po, .2mg or .woz\nUsage: ",
        {}},
       {"-o a lower-case library file", kNothing, {"-o", "art.nam", "ART"}, 2,
        "pelnor-disk: -o art.nam: is a library's name file, not an image", {}},
       {"-o the user's text file", text_file("NOTES.txt"), {"-o", "NOTES.txt", "ART"}, 2,
-       "pelnor-disk: -o NOTES.txt: is not an image name; an image's name ends in .po, .2mg, .hdv, .do or .dsk", {}},
+       "pelnor-disk: -o NOTES.txt: is not an image name; an image's name ends in .po, .2mg, .hdv, .do, .dsk or .woz", {}},
       {"-o a name with no extension", kNothing, {"-o", "IMAGE", "F"}, 2, "pelnor-disk: -o IMAGE: is not an image name",
        {}},
   };

@@ -48,17 +48,17 @@ TEST(DiskCommand, WrongCommandLinesGiveTheUsageOnStandardError) {
       // An image name the program does not write, before the SOURCE (which
       // is not there) is looked at.
       {{"-o", "notes.txt", "LIB"},
-       "-o notes.txt: is not an image name; an image's name ends in .po, .2mg, .hdv, .do or .dsk"},
+       "-o notes.txt: is not an image name; an image's name ends in .po, .2mg, .hdv, .do, .dsk or .woz"},
       {{"-o", "IMAGE", "--split", "--size", "140k", "LIB"},
-       "-o IMAGE: is not an image name; an image's name ends in .po, .2mg, .hdv, .do or .dsk"},
+       "-o IMAGE: is not an image name; an image's name ends in .po, .2mg, .hdv, .do, .dsk or .woz"},
       {{"-o", "lib.dat", "LIB"},
-       "-o lib.dat: is a library's data file, not an image; an image's name ends in .po, .2mg, .hdv, .do or .dsk"},
+       "-o lib.dat: is a library's data file, not an image; an image's name ends in .po, .2mg, .hdv, .do, .dsk or .woz"},
       {{"-o", "ART.NAM", "LIB"},
-       "-o ART.NAM: is a library's name file, not an image; an image's name ends in .po, .2mg, .hdv, .do or .dsk"},
+       "-o ART.NAM: is a library's name file, not an image; an image's name ends in .po, .2mg, .hdv, .do, .dsk or .woz"},
       {{"--dos33", "-o", "X.hdv", "LIB"},
-       "-o X.hdv: is not an image name; a DOS 3.3 image's name ends in .dsk, .do, .po or .2mg"},
+       "-o X.hdv: is not an image name; a DOS 3.3 image's name ends in .dsk, .do, .po, .2mg or .woz"},
       {{"--dos33", "-o", "LIB.DAT", "LIB"},
-       "-o LIB.DAT: is a library's data file, not an image; a DOS 3.3 image's name ends in .dsk, .do, .po or .2mg"},
+       "-o LIB.DAT: is a library's data file, not an image; a DOS 3.3 image's name ends in .dsk, .do, .po, .2mg or .woz"},
       {{"--volume", "", "LIB"}, kEmptyVolume},
       {{"--volume=", "LIB"}, kEmptyVolume},
   };

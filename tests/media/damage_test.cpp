@@ -359,11 +359,12 @@ TEST(NibbleDamage, AFileThatHoldsNoReadableDiskIsNamedAndNothingIsWritten) {
          return "a WOZ file whose track entry 5 claims 4294967295 bits in " + std::to_string(woz[entry + 2] * 512) +
                 " bytes (a 5.25-inch track holds about 51,000)";
        }},
-      {"a 3.5-inch WOZ", NibbleKind::woz2, {},
+      {"a 5.25-inch disk's tracks under a 3.5-inch INFO", NibbleKind::woz2, {},
        [](Bytes& woz) {
          woz[chunk_at(woz, "INFO") + 1] = 2;
          set_woz_crc(woz);
-         return std::string("a 3.5-inch WOZ disk, which is not read (only 5.25-inch disks are)");
+         return std::string("copy-protected or non-standard: no track holds the 3.5-inch disk's address fields "
+                            "(D5 AA 96)");
        }},
       {"a 13-sector disk as NIB", NibbleKind::nib, [](std::size_t, SectorNibbles& s) { s.address[2] = 0xB5; },
        [](Bytes&) { return std::string("a 13-sector disk (DOS 3.2's D5 AA B5 address fields), which is not read"); }},

@@ -179,6 +179,97 @@ std::uint32_t crc32_of(const std::uint8_t* p, std::size_t n) {
   return ~crc;
 }
 
+// The IIgs' GCR: the 524 bytes of a tag and a block as 699 nibbles, under
+// three running checksums (then four nibbles of them), each byte XORed with
+// one before it goes down; groups of three bytes, their top bits first.
+Nibbles encode_gcr(const std::vector<std::uint8_t>& bytes) {
+  Nibbles out;
+  unsigned c1 = 0, c2 = 0, c3 = 0;
+  auto group = [&out](std::uint8_t a, std::uint8_t b, std::uint8_t c, bool three) {
+    out.push_back(kWrite[((a & 0xC0) >> 2) | ((b & 0xC0) >> 4) | (three ? (c & 0xC0) >> 6 : 0)]);
+    out.push_back(kWrite[a & 0x3F]);
+    out.push_back(kWrite[b & 0x3F]);
+    if (three) out.push_back(kWrite[c & 0x3F]);
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    c1 = (c1 & 0xFF) << 1;
+    if (c1 & 0x100) c1 |= 1;
+    const std::uint8_t a = bytes[i];
+    c3 += a;
+    if (c1 & 0x100) {
+      c3++;
+      c1 &= 0xFF;
+    }
+    const auto wa = static_cast<std::uint8_t>(a ^ c1);
+    const std::uint8_t b = bytes[i + 1];
+    c2 += b;
+    if (c3 > 0xFF) {
+      c2++;
+      c3 &= 0xFF;
+    }
+    const auto wb = static_cast<std::uint8_t>(b ^ c3);
+    const bool three = i + 2 < bytes.size();
+    std::uint8_t wc = 0;
+    if (three) {
+      const std::uint8_t c = bytes[i + 2];
+      c1 += c;
+      if (c2 > 0xFF) {
+        c1++;
+        c2 &= 0xFF;
+      }
+      wc = static_cast<std::uint8_t>(c ^ c2);
+    }
+    group(wa, wb, wc, three);
+  }
+  group(static_cast<std::uint8_t>(c3), static_cast<std::uint8_t>(c2), static_cast<std::uint8_t>(c1), true);
+  return out;
+}
+
+std::size_t sectors35(std::size_t track) { return 12 - track / 16; }
+
+// The sector at each place round a track: 2:1 interleave, each sector two
+// places after the one before, skipping those taken.
+std::vector<std::size_t> interleave35(std::size_t count) {
+  std::vector<std::size_t> at(count, count);
+  std::size_t place = 0;
+  for (std::size_t s = 0; s < count; ++s) {
+    while (at[place] != count) place = (place + 1) % count;
+    at[place] = s;
+    place = (place + 2) % count;
+  }
+  return at;
+}
+
+Track track35(const std::vector<std::uint8_t>& blocks, std::size_t t, std::size_t side, std::size_t sides,
+              std::size_t first_block, const Sector35Edit& edit) {
+  Track track;
+  track.add_sync(200);
+  const std::uint8_t format = sides == 2 ? 0x22 : 0x02;
+  for (std::size_t s : interleave35(sectors35(t))) {
+    SectorNibbles sector{s, {0xD5, 0xAA, 0x96}, {0xD5, 0xAA, 0xAD}};
+    const auto low = static_cast<std::uint8_t>(t & 0x3F);
+    const auto se = static_cast<std::uint8_t>(s);
+    const auto si = static_cast<std::uint8_t>((side << 5) | (t >> 6));
+    for (std::uint8_t v : {low, se, si, format, static_cast<std::uint8_t>(low ^ se ^ si ^ format)}) {
+      sector.address.push_back(kWrite[v]);
+    }
+    sector.address.insert(sector.address.end(), {0xDE, 0xAA});
+    std::vector<std::uint8_t> bytes(12, 0);
+    const auto from = blocks.begin() + static_cast<std::ptrdiff_t>((first_block + s) * 512);
+    bytes.insert(bytes.end(), from, from + 512);
+    sector.data.push_back(kWrite[s]);
+    const Nibbles data = encode_gcr(bytes);
+    sector.data.insert(sector.data.end(), data.begin(), data.end());
+    sector.data.insert(sector.data.end(), {0xDE, 0xAA});
+    if (edit) edit(t, side, sector);
+    track.add(sector.address);
+    track.add_sync(5);
+    track.add(sector.data);
+    track.add_sync(36);
+  }
+  return track;
+}
+
 }  // namespace
 
 Nibbles encode_sector(const std::uint8_t* bytes) {
@@ -224,6 +315,51 @@ std::vector<std::uint8_t> encode_disk(const std::vector<std::uint8_t>& dos_disk,
     std::rotate(n.begin(), n.begin() + 3001, n.end());  // a sector across the track's end
     out.insert(out.end(), n.begin(), n.end());
   }
+  return out;
+}
+
+std::vector<std::uint8_t> encode_disk35(const std::vector<std::uint8_t>& blocks, const Sector35Edit& edit,
+                                        std::size_t tracks) {
+  const std::size_t sides = blocks.size() / 512 == 1600 ? 2 : 1;
+  std::vector<std::vector<std::uint8_t>> streams;
+  std::vector<std::size_t> counts;
+  std::vector<std::uint8_t> tmap(160, 0xFF);
+  std::size_t block = 0;
+  std::size_t largest = 0;
+  for (std::size_t t = 0; t < 80; ++t) {
+    for (std::size_t side = 0; side < sides; ++side) {
+      if (t < tracks) {
+        tmap[2 * t + side] = static_cast<std::uint8_t>(streams.size());
+        std::size_t count = 0;
+        streams.push_back(bits_of(track35(blocks, t, side, sides, block, edit), count));
+        counts.push_back(count);
+        largest = std::max(largest, (streams.back().size() + 511) / 512);
+      }
+      block += sectors35(t);
+    }
+  }
+  std::vector<std::uint8_t> out{'W', 'O', 'Z', '2', 0xFF, 0x0A, 0x0D, 0x0A, 0, 0, 0, 0};
+  std::vector<std::uint8_t> info = info_chunk(true, largest);
+  info[1] = 2;  // 3.5-inch
+  info[37] = static_cast<std::uint8_t>(sides);
+  info[38] = 0;
+  info[39] = 16;  // 2 us a bit
+  add_chunk(out, "INFO", info);
+  add_chunk(out, "TMAP", tmap);
+  std::vector<std::uint8_t> trks(160 * 8, 0);
+  trks.resize(3 * 512 - out.size() - 8, 0);
+  std::size_t at = 3;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    const std::size_t count = (streams[i].size() + 511) / 512;
+    put16(trks, i * 8, static_cast<std::uint32_t>(at));
+    put16(trks, i * 8 + 2, static_cast<std::uint32_t>(count));
+    put32(trks, i * 8 + 4, static_cast<std::uint32_t>(counts[i]));
+    streams[i].resize(count * 512, 0);
+    trks.insert(trks.end(), streams[i].begin(), streams[i].end());
+    at += count;
+  }
+  add_chunk(out, "TRKS", trks);
+  set_woz_crc(out);
   return out;
 }
 

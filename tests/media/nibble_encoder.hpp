@@ -37,6 +37,17 @@ std::string kind_name(NibbleKind kind);  // "nib", "nb2", "woz1", "woz2"
 std::vector<std::uint8_t> encode_disk(const std::vector<std::uint8_t>& dos_disk, NibbleKind kind,
                                       const SectorEdit& edit = {});
 
+// A 3.5-inch disk's blocks (800: one side, 1600: two; ProDOS order) as a
+// WOZ 2 file of disk type 2, formatted as the IIgs formats one: the IIgs'
+// GCR address and data fields (a 12-byte tag of zeros before each block),
+// 12 to 8 sectors a track by zone, 2:1 interleave. `edit` may change a
+// sector's nibbles first (`physical` is then the sector number); with
+// `tracks`, only the first so many tracks are in the file (the TMAP holds
+// none past them), for a small fuzz seed.
+using Sector35Edit = std::function<void(std::size_t track, std::size_t side, SectorNibbles& sector)>;
+std::vector<std::uint8_t> encode_disk35(const std::vector<std::uint8_t>& blocks, const Sector35Edit& edit = {},
+                                        std::size_t tracks = 80);
+
 // A WOZ file's CRC32 set again after the test changed its bytes (or zero).
 void set_woz_crc(std::vector<std::uint8_t>& woz, bool zero = false);
 
