@@ -6,6 +6,7 @@
 #include <span>
 
 #include "disk/own_image.hpp"
+#include "fs/dos33/layout.hpp"
 #include "fs/prodos/layout.hpp"
 #include "media/woz_writer.hpp"
 
@@ -28,8 +29,8 @@ constexpr std::uint32_t kNibbles = 2;
 
 // The disk (DOS order) as a WOZ file, or why not; made before any file is,
 // so that a disk that would not read back leaves nothing behind.
-std::string woz_of(const Bytes& dos_disk, Bytes& woz) {
-  media::WozFile made = media::write_woz525(dos_disk);
+std::string woz_of(const Bytes& dos_disk, std::uint8_t volume, Bytes& woz) {
+  media::WozFile made = media::write_woz525(dos_disk, volume);
   woz = std::move(made.bytes);
   return made.problem;
 }
@@ -193,7 +194,12 @@ std::string StagedImage::stage(const VolumeImage& image, Container container) {
   if (container == Container::woz) {
     Bytes blocks = image.blocks;
     blocks.resize(kDisk525Bytes, 0);
-    return stage_dos33(prodos_to_dos_order(blocks.data(), kTracks525), container);
+    Bytes woz;
+    if (std::string problem = woz_of(prodos_to_dos_order(blocks.data(), kTracks525), media::kFormatVolume, woz);
+        !problem.empty()) {
+      return problem;
+    }
+    return stage_with([&](int fd) { return write_fully(fd, woz.data(), woz.size()); });
   }
   return stage_with([&](int fd) { return write_contents(fd, image, container); });
 }
@@ -201,7 +207,12 @@ std::string StagedImage::stage(const VolumeImage& image, Container container) {
 std::string StagedImage::stage_dos33(const Bytes& disk, Container container) {
   if (container == Container::woz) {
     Bytes woz;
-    if (std::string problem = woz_of(disk, woz); !problem.empty()) return problem;
+    // A DOS 3.3 disk's address fields carry the volume its VTOC gives.
+    const std::size_t at =
+        (std::size_t{dos33::kCatalogTrack} * dos33::kSectorsPerTrack + dos33::kVtocSector) * dos33::kSectorSize +
+        dos33::vtoc::kVolume;
+    const std::uint8_t volume = disk.size() == dos33::kImageSize ? disk[at] : media::kFormatVolume;
+    if (std::string problem = woz_of(disk, volume, woz); !problem.empty()) return problem;
     return stage_with([&](int fd) { return write_fully(fd, woz.data(), woz.size()); });
   }
   return stage_with([&](int fd) { return write_dos33_contents(fd, disk, container); });

@@ -26,7 +26,6 @@ namespace {
 constexpr std::size_t kFirstGap = 64;     // self-sync bytes before sector 0
 constexpr std::size_t kAddressGap = 6;    // between an address field and its data field
 constexpr std::size_t kSectorGap = 16;    // after a data field
-constexpr std::uint8_t kVolume = 254;
 constexpr std::size_t kSyncBits = 10;     // FF and two 0 bits
 
 constexpr std::size_t kBlock = 512;
@@ -88,14 +87,14 @@ class BitStream {
 
 void put_4and4(BitStream& stream, std::uint8_t value) { stream.put(encode_4and4(value)); }
 
-BitStream track_stream(std::span<const std::uint8_t> dos_disk, std::size_t track) {
+BitStream track_stream(std::span<const std::uint8_t> dos_disk, std::size_t track, std::uint8_t volume) {
   BitStream stream;
   stream.sync(kFirstGap);
   const auto t = static_cast<std::uint8_t>(track);
   for (std::size_t p = 0; p < kSectors; ++p) {
     const auto s = static_cast<std::uint8_t>(p);
     stream.put(std::array<std::uint8_t, 3>{0xD5, 0xAA, 0x96});
-    for (std::uint8_t v : {kVolume, t, s, static_cast<std::uint8_t>(kVolume ^ t ^ s)}) put_4and4(stream, v);
+    for (std::uint8_t v : {volume, t, s, static_cast<std::uint8_t>(volume ^ t ^ s)}) put_4and4(stream, v);
     stream.put(std::array<std::uint8_t, 3>{0xDE, 0xAA, 0xEB});
     stream.sync(kAddressGap);
     Sector sector{};
@@ -238,9 +237,9 @@ std::size_t largest_of(const std::vector<BitStream>& streams) {
   return largest;
 }
 
-std::vector<std::uint8_t> encode(std::span<const std::uint8_t> dos_disk) {
+std::vector<std::uint8_t> encode(std::span<const std::uint8_t> dos_disk, std::uint8_t volume) {
   std::vector<BitStream> streams;
-  for (std::size_t t = 0; t < kTracks; ++t) streams.push_back(track_stream(dos_disk, t));
+  for (std::size_t t = 0; t < kTracks; ++t) streams.push_back(track_stream(dos_disk, t, volume));
   return woz_file(streams, info_chunk(largest_of(streams)), tmap_chunk());
 }
 
@@ -273,13 +272,13 @@ std::string read_back_problem(const std::vector<std::uint8_t>& woz, std::span<co
 
 }  // namespace
 
-WozFile write_woz525(std::span<const std::uint8_t> dos_disk) {
+WozFile write_woz525(std::span<const std::uint8_t> dos_disk, std::uint8_t volume) {
   WozFile woz;
   if (dos_disk.size() != kDiskBytes) {
     woz.problem = "a 5.25-inch WOZ disk holds 143360 bytes, not " + std::to_string(dos_disk.size());
     return woz;
   }
-  woz.bytes = encode(dos_disk);
+  woz.bytes = encode(dos_disk, volume);
   woz.problem = read_back_problem(woz.bytes, dos_disk);  // before it goes anywhere
   if (!woz.problem.empty()) woz.bytes.clear();
   return woz;

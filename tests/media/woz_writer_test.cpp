@@ -134,6 +134,41 @@ TEST(WozWriting, HeaderInfoTmapAndTrksAreLaidOutAsTheReferenceSays) {
   EXPECT_EQ(order, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 }
 
+// Every address field carries the disk's volume: 254 for ProDOS, as it
+// formats a disk, and a DOS 3.3 disk's own number, the one its VTOC holds.
+TEST(WozWriting, AddressFieldsCarryTheDisksVolume) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::uint8_t volume;
+  };
+  const std::vector<Case> cases{
+      {"ProDOS", disk_args(false, "D.woz"), 254},
+      {"DOS 3.3", disk_args(true, "D.woz"), 254},
+      {"DOS 3.3, --volume 7", {"--dos33", "--volume", "7", "-q", "-o", "D.woz", "LIB"}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_named_library(dir / "LIB", 3, 4);
+    const ProgramRun made = run_disk(dir.path(), c.args);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Bytes woz = read_file(dir / "D.woz");
+    std::size_t fields = 0;
+    for (std::size_t t = 0; t < 35; ++t) {
+      const std::size_t start = 1536 + t * kTrackBlocks * 512;
+      const std::vector<std::uint8_t> n =
+          media::latch_nibbles(std::span(woz).subspan(start, kTrackBlocks * 512), kTrackBits, 1);
+      for (std::size_t i = 0; i + 14 <= n.size(); ++i) {
+        if (n[i] != 0xD5 || n[i + 1] != 0xAA || n[i + 2] != 0x96) continue;
+        EXPECT_EQ(media::decode_4and4(n[i + 3], n[i + 4]), c.volume) << "track " << t;
+        ++fields;
+      }
+    }
+    EXPECT_EQ(fields, 35u * 16);
+  }
+}
+
 TEST(WozWriting, SixAndTwoEncodingIsTheDecodingUndone) {
   media::Sector ones{};
   ones.fill(0xFF);
