@@ -38,8 +38,8 @@ bool svg_content(const std::uint8_t* data, std::size_t size) {
     } else if (begins_with(data + at, size - at, "<!DOCTYPE", 9)) {
       std::size_t end = at + 9;
       while (end < size && data[end] != '>' && data[end] != '[') ++end;
-      if (end < size && data[end] == '[') end = past(data, size, end, "]") - 1;
-      at = end < size ? end + 1 : size;
+      if (end < size && data[end] == '[') end = past(data, size, end, "]");  // the internal subset
+      at = past(data, size, end, ">");
     } else {
       break;
     }

@@ -85,7 +85,7 @@ SourceOutcome read_converted_folder(const Listing& listing) {
 // A picture of a folder, told by its name (any case): only such files are
 // read to be decoded, so that a folder of other large files costs nothing.
 bool has_picture_name(const std::string& name) {
-  static constexpr std::array<std::string_view, 8> kExtensions{".png", ".gif", ".bmp", ".jpg",
+  static constexpr std::array<std::string_view, 9> kExtensions{".png", ".gif", ".bmp", ".jpg", ".svg",
                                                                ".jpeg", ".pgm", ".ppm", ".pnm"};
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),

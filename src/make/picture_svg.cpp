@@ -49,7 +49,9 @@ struct Surface {
 std::string taken_error(GError* error, const char* what) {
   std::string reason = std::string("damaged SVG: ") + what;
   if (error != nullptr) {
-    if (error->message != nullptr && error->message[0] != '\0') reason += std::string(": ") + error->message;
+    std::string message = error->message != nullptr ? error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (!message.empty()) reason += ": " + message;
     g_error_free(error);
   }
   return reason;
