@@ -19,6 +19,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+#ifndef _WIN32
 bool ink_at(const Bytes& record, int x, int y) {
   return (record[static_cast<std::size_t>(y * 11 + x / 8)] & (0x80 >> (x % 8))) != 0;
 }
@@ -57,6 +58,7 @@ int differing_pixels(const Bytes& a, const Bytes& b) {
   }
   return count;
 }
+#endif
 
 std::string svg(const std::string& attributes, const std::string& body) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + attributes + ">" +
@@ -69,6 +71,22 @@ std::string svg(const std::string& attributes, const std::string& body) {
 const std::string kHairlineCircle = svg("width=\"600\" height=\"600\"",
                                         "<circle cx=\"300\" cy=\"300\" r=\"280\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>");
 
+#ifdef _WIN32
+// Windows' own decoders (WIC) have no SVG renderer: a drawing is told as
+// one, and refused as a kind this build does not read.
+TEST(MakeSvg, ThisBuildNamesDrawingsAsNotRead) {
+  TempDir dir;
+  write_file(dir / "ring.svg", text(kHairlineCircle));
+  write_file(dir / "BYSTANDER.DAT", Bytes(572, 0x5A));
+  const auto before = snapshot_tree(dir.path());
+  const ProgramRun run = run_make(dir.path(), {"-o", "OUT", "ring.svg"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(contains(run.err, "pelnor-make: ring.svg: SVG drawings are not read by this build (it has no SVG renderer)\n"))
+      << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(snapshot_tree(dir.path()) == before);
+}
+#else
 TEST(MakeSvg, AHairlineCircleStaysOneConnectedLineInEveryDither) {
   TempDir dir;
   write_file(dir / "ring.svg", text(kHairlineCircle));
@@ -210,6 +228,8 @@ TEST(MakeSvg, AFolderSourceTakesItsDrawingsWithItsPictures) {
   EXPECT_EQ(read_file(dir / "OUT.DAT"), concat({ink_rectangle(0, 0, 44, 52), ink_rectangle(44, 0, 88, 52)}));
 }
 
+#endif
+
 TEST(MakeSvg, PelnorDiskNamesADrawingGivenInPlaceOfAnImage) {
   TempDir dir;
   write_file(dir / "drawing.svg", text(kHairlineCircle));
@@ -221,6 +241,7 @@ TEST(MakeSvg, PelnorDiskNamesADrawingGivenInPlaceOfAnImage) {
   EXPECT_TRUE(snapshot_tree(dir.path()) == before);
 }
 
+#ifndef _WIN32
 // Untrusted drawings.
 
 TEST(MakeHostileSvg, NothingBesideTheDrawingIsReadAndTheDrawingStillComesOut) {
@@ -302,6 +323,8 @@ TEST(MakeHostileSvg, EachIsRefusedWithItsReasonQuicklyAndNothingChanges) {
     EXPECT_TRUE(snapshot_tree(dir.path()) == before) << "the folder changed";
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace pelnor::testing
