@@ -20,7 +20,7 @@ const char* const kHelpDetails =
     "clip-art files (572 or 576 bytes), disk images (ProDOS or DOS 3.3: their\n"
     "clip-art files and the folders pelnor wrote on them; the volumes of a\n"
     "pelnor-disk --split set, in any order, as one) and pictures (PNG, GIF, BMP,\n"
-    "JPEG, PNM), each made into one graphic.\n"
+    "JPEG, PNM, SVG), each made into one graphic.\n"
     "  -o LIB       the library to write (LIB.DAT and LIB.NAM)\n"
     "  --split      more than 291 graphics as LIB.1.DAT/.NAM, LIB.2.DAT/.NAM, ...\n"
     "  --overwrite  replace LIB's files even when they are no library, or the\n"
