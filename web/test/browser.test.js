@@ -354,13 +354,26 @@ test('SVG drawings: rendered by the browser at the graphic\'s size, graphics wit
     for (const file of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, file));
     await page.click('#make-dat');
     const native = new Uint8Array(fs.readFileSync(path.join(dir, 'ring.DAT')));
-    const counts = differingPixels(await downloaded('ring.DAT'), native);
+    const got = await downloaded('ring.DAT');
+    const counts = differingPixels(got.subarray(0, 3 * 572), native.subarray(0, 3 * 572));
     measured[fit] = counts;
-    // The reference beside it loaded by neither: exactly the rectangle.
-    assert.equal(counts[3], 0);
     // Chromium's rasteriser and librsvg's antialias edges a little
-    // differently: a few pixels of the 4,576 (measured: see the README).
-    for (const count of counts) assert.ok(count <= 46, fit + ': ' + counts.join(', '));
+    // differently: a few pixels of the 4,576 (measured 4, 2 and 14 for
+    // print, 12, 1 and 11 for stretch), at most 30 here.
+    for (const count of counts) assert.ok(count <= 30, fit + ': ' + counts.join(', '));
+    // The picture beside it loaded by neither: pelnor-make draws the
+    // rectangle alone; Chromium draws its sign of a missing image (over
+    // columns 21 to 67), but never the black picture, which would leave no
+    // paper in the graphic's left columns.
+    const ink = (record, x, y) => (record[y * 11 + (x >> 3)] & (0x80 >> (x & 7))) !== 0;
+    const refers = got.subarray(3 * 572, 4 * 572), nativeRefers = native.subarray(3 * 572, 4 * 572);
+    for (let y = 0; y < 52; ++y) {
+      for (let x = 0; x < 88; ++x) {
+        const rectangle = x >= 10 && x < 40 && y >= 5 && y < 25;
+        assert.equal(ink(nativeRefers, x, y), rectangle, 'pelnor-make at ' + x + ', ' + y);
+        if (x < 20) assert.equal(ink(refers, x, y), rectangle, 'the page at ' + x + ', ' + y);
+      }
+    }
   }
   console.log('differing pixels, browser against pelnor-make: ' + JSON.stringify(measured));
   fs.rmSync(dir, { recursive: true });
