@@ -219,6 +219,19 @@ put("picture_reader", "seed-08-gif", b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x0
 put("picture_reader", "seed-09-wide", png(600, 1, 0, 8, [bytes(600)]))
 put("picture_reader", "seed-10-huge-claim", b"P5\n60000 60000\n255\n")
 put("picture_reader", "seed-11-jpeg-start", b"\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9")
+# SVG drawings: shapes, a gradient, a <use> and a hairline; a viewBox of
+# another shape than its size; references the renderer must not follow.
+put("picture_reader", "seed-12-svg",
+    b'<?xml version="1.0"?>\n<!-- seed -->\n<svg xmlns="http://www.w3.org/2000/svg" '
+    b'xmlns:xlink="http://www.w3.org/1999/xlink" width="120" height="60">'
+    b'<defs><linearGradient id="g"><stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#fff"/>'
+    b'</linearGradient><path id="p" d="M5 5h20v20z"/></defs>'
+    b'<rect width="60" height="60" fill="url(#g)"/><use xlink:href="#p" x="70"/>'
+    b'<circle cx="90" cy="40" r="15" fill="none" stroke="#000" stroke-width="0.5"/></svg>')
+put("picture_reader", "seed-13-svg-refs",
+    b'<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 40" width="1in" height="2in" '
+    b'preserveAspectRatio="xMidYMid slice"><image href="other.png" width="10" height="10"/>'
+    b'<use href="other.svg#x"/><text x="1" y="20">A</text></svg>')
 # A DOS 3.3 disk kept in ProDOS order (block k of a track is DOS sectors
 # HALVES[k]), which byte 0's low bit (its boot sector's $01) names ".dsk":
 # the name is wrong about the order, which its catalog chain tells.

@@ -14,7 +14,7 @@
   // The pictures pelnor-make decodes (it reads them by their bytes; the page
   // sorts the files by their names, as everywhere here).
   const kPictureExtensions = ['.png', '.gif', '.bmp', '.jpg', '.jpeg', '.pnm', '.pbm', '.pgm', '.ppm', '.webp', '.tif',
-    '.tiff'];
+    '.tiff', '.svg'];
   // A TIFF, by its first bytes (either byte order, TIFF or BigTIFF): the
   // kind browsers do not decode, named so.
   const isTiff = (b) => b.length >= 4 && ((b[0] === 0x49 && b[1] === 0x49 && (b[2] === 42 || b[2] === 43) && b[3] === 0) ||
@@ -446,6 +446,42 @@
     return { width, height, rgba };
   }
 
+  // Markup, which no raster picture begins with: perhaps an SVG drawing.
+  function maybeDrawing(bytes) {
+    let at = bytes[0] === 0xEF && bytes[1] === 0xBB && bytes[2] === 0xBF ? 3 : 0;
+    while (at < bytes.length && ' \t\r\n'.includes(String.fromCharCode(bytes[at]))) at++;
+    return bytes[at] === 0x3C;  // '<'
+  }
+
+  // An SVG drawing rendered by the browser for every fit, straight at the
+  // size of its box in the graphic (drawImage at that size rasterises the
+  // vector there, not at its own size), its pixels staged; false when the
+  // browser cannot draw it. As an image, the drawing loads nothing beside
+  // it and runs no script.
+  async function stageDrawing(bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'image/svg+xml' }));
+    try {
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      // A drawing of no size of its own gets a browser's 300 x 150.
+      const width = image.naturalWidth || 300, height = image.naturalHeight || 150;
+      for (const fit of ['print', 'screen', 'stretch']) {
+        const size = api.drawingRendering(width, height, fit);
+        const g = scratchCanvas(size.width, size.height).getContext('2d');
+        g.drawImage(image, 0, 0, size.width, size.height);
+        const data = g.getImageData(0, 0, size.width, size.height).data;
+        const rgba = new Uint8Array(data.buffer, data.byteOffset, data.length);
+        if (!api.drawing(bytes, width, height, fit, { width: size.width, height: size.height, rgba })) return false;
+      }
+      return true;
+    } catch (error) {
+      return false;
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+  }
+
   // The pictures chosen: each read as pelnor-make reads it and shown, one
   // at a time with the count, then their graphics drawn and the library
   // made at once.
@@ -468,9 +504,10 @@
       if (mine !== work) return;
       // Decoded by the browser, its pixels handed to the module.
       const bytes = files[index].bytes;
-      const pixels = await browserPixels(bytes);
+      const drawn = maybeDrawing(bytes) && await stageDrawing(bytes);
+      const pixels = drawn ? null : await browserPixels(bytes);
       if (mine !== work) return;
-      if (!pixels || !api.pixels(bytes, pixels.width, pixels.height, pixels.rgba)) {
+      if (!drawn && (!pixels || !api.pixels(bytes, pixels.width, pixels.height, pixels.rgba))) {
         current.notes.push(name + (!pixels && isTiff(bytes)
           ? ': a TIFF picture, which this browser does not decode (pelnor-make takes it)'
           : ': the browser could not decode this picture'));

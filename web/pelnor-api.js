@@ -86,6 +86,21 @@
         if (!(width >= 1 && height >= 1 && rgba.length === width * height * 4)) return false;
         return call([bytes, rgba], (b, p) => m._pw_stage_pixels(b, bytes.length, width, height, p)) === 0;
       },
+      // An SVG drawing of width x height: the size it is rendered at for
+      // fit 'print', 'screen' or 'stretch' (its box in the graphic, at
+      // four rendered pixels a graphic pixel), as { width, height }.
+      drawingRendering(width, height, fit) {
+        const packed = m._pw_drawing_rendering(width, height, ['print', 'screen', 'stretch'].indexOf(fit));
+        return { width: packed >>> 16, height: packed & 0xFFFF };
+      },
+      // The browser's rendering of the drawing `bytes` for `fit`, at the
+      // size drawingRendering gave. False when refused.
+      drawing(bytes, width, height, fit, rendered) {
+        if (rendered.rgba.length !== rendered.width * rendered.height * 4) return false;
+        const index = ['print', 'screen', 'stretch'].indexOf(fit);
+        return call([bytes, rendered.rgba], (b, p) =>
+          m._pw_stage_drawing(b, bytes.length, width, height, index, rendered.width, rendered.height, p)) === 0;
+      },
       // pelnor LIBRARY: the console, the status, the folder's files in order.
       convert(library) {
         return call([library], (l) => take(m._pw_convert(l)));

@@ -363,6 +363,22 @@ int pw_stage_pixels(const std::uint8_t* data, std::size_t size, int width, int h
   return pelnor::web::stage_pixels(data, size, width, height, rgba) ? 0 : 1;
 }
 
+// An SVG drawing of width x height (its size as the browser gives it):
+// the size of the rendering it is drawn at for fit 0 (print), 1 (screen) or
+// 2 (stretch), as width << 16 | height; 0 for no such size.
+int pw_drawing_rendering(int width, int height, int fit) {
+  const pelnor::web::RenderingSize size = pelnor::web::drawing_rendering(width, height, fit);
+  return size.width << 16 | size.height;
+}
+
+// The browser's rendering of the drawing `data` for that fit, at that size
+// (RGBA, alpha not premultiplied). Gives 0, or 1 for a rendering of another size.
+int pw_stage_drawing(const std::uint8_t* data, std::size_t size, int width, int height, int fit, int rendered_width,
+                     int rendered_height, const std::uint8_t* rgba) {
+  decoded_pictures().clear();
+  return pelnor::web::stage_drawing(data, size, width, height, fit, rendered_width, rendered_height, rgba) ? 0 : 1;
+}
+
 // pelnor LIBRARY in the stage, into memory: the console lines (the banner
 // first), in `err` the lines about graphics whose files did not all arrive,
 // and the converted folder's files in the order the run makes them,

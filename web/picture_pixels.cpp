@@ -3,6 +3,7 @@
 // (picture_pixels.hpp); a picture is told by its first bytes, and its
 // graphic is made from the pixels staged for exactly its bytes, by the
 // same GraphicBuilder pelnor-make feeds from its decoders.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -12,18 +13,28 @@
 
 #include "disk/picture_signature.hpp"
 #include "make/picture_reader.hpp"
+#include "make/picture_svg.hpp"
 #include "picture_pixels.hpp"
 
 namespace pelnor::web {
 
 namespace {
 
+struct Rendering {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // empty: not rendered
+};
+
 struct Staged {
   std::vector<std::uint8_t> file;  // the bytes the pixels were decoded from
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;
+  std::array<Rendering, 3> fits;  // an SVG drawing's renderings, by fit
 };
+
+make::Fit fit_of(int fit) { return fit == 1 ? make::Fit::screen : fit == 2 ? make::Fit::stretch : make::Fit::print; }
 
 // A file's bytes found by their 64-bit FNV-1a hash and their size, then
 // compared whole: a hash can be made to collide, the bytes cannot.
@@ -50,6 +61,31 @@ bool stage_pixels(const std::uint8_t* file, std::size_t size, int width, int hei
   picture.height = height;
   picture.rgba.assign(rgba, rgba + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
   staged()[key_of(file, size)] = std::move(picture);
+  return true;
+}
+
+RenderingSize drawing_rendering(int width, int height, int fit) {
+  if (width < 1 || height < 1 || fit < 0 || fit > 2) return {};
+  const make::Box box = make::fit_box(width, height, fit_of(fit));
+  return {box.width * make::kSvgDetail, box.height * make::kSvgDetail};
+}
+
+bool stage_drawing(const std::uint8_t* file, std::size_t size, int width, int height, int fit, int rendered_width,
+                   int rendered_height, const std::uint8_t* rgba) {
+  const RenderingSize expected = drawing_rendering(width, height, fit);
+  if (expected.width == 0 || rendered_width != expected.width || rendered_height != expected.height) return false;
+  Staged& drawing = staged()[key_of(file, size)];
+  if (drawing.file.size() != size || (size != 0 && std::memcmp(drawing.file.data(), file, size) != 0) ||
+      drawing.width != width || drawing.height != height) {
+    drawing = Staged{};
+    drawing.file.assign(file, file + size);
+    drawing.width = width;
+    drawing.height = height;
+  }
+  Rendering& rendering = drawing.fits[static_cast<std::size_t>(fit)];
+  rendering.width = rendered_width;
+  rendering.height = rendered_height;
+  rendering.rgba.assign(rgba, rgba + static_cast<std::size_t>(rendered_width) * static_cast<std::size_t>(rendered_height) * 4);
   return true;
 }
 
@@ -87,6 +123,38 @@ bool grey_file(const std::uint8_t* data, std::size_t size, const char* kind) {
   return false;
 }
 
+bool svg_drawing(const std::uint8_t* data, std::size_t size) {
+  const char* kind = picture_magic(data, size);
+  return kind != nullptr && std::strcmp(kind, "SVG") == 0;
+}
+
+const pelnor::web::Rendering* rendering_for(const pelnor::web::Staged& drawing, Fit fit) {
+  const auto& rendering = drawing.fits[static_cast<std::size_t>(fit == Fit::screen ? 1 : fit == Fit::stretch ? 2 : 0)];
+  return rendering.rgba.empty() ? nullptr : &rendering;
+}
+
+constexpr const char* kNotRendered = "the pixels of this SVG picture were not given: the browser could not draw it";
+
+// A drawing's graphic from the browser's rendering for the fit, which
+// fills the box the fit gives the drawing's size, as pelnor-make's does.
+PictureGraphic drawing_graphic(const pelnor::web::Staged& drawing, const PictureSettings& settings) {
+  PictureGraphic result;
+  const pelnor::web::Rendering* rendering = rendering_for(drawing, settings.fit);
+  if (rendering == nullptr) {
+    result.problem = kNotRendered;
+    return result;
+  }
+  const Box box = fit_box(drawing.width, drawing.height, settings.fit);
+  GraphicBuilder builder(rendering->width, rendering->height, settings, box);
+  const std::size_t row = static_cast<std::size_t>(rendering->width) * 4;
+  for (int y = 0; y < rendering->height; ++y) builder.add_row(y, rendering->rgba.data() + row * static_cast<std::size_t>(y), 4);
+  result.width = drawing.width;
+  result.height = drawing.height;
+  result.box = builder.box();
+  result.graphic = builder.finish();
+  return result;
+}
+
 }  // namespace
 
 const char* picture_magic(const std::uint8_t* data, std::size_t size) { return disk::picture_signature(data, size); }
@@ -98,6 +166,7 @@ PictureGraphic decode_graphic(const std::uint8_t* data, std::size_t size, const 
   PictureGraphic result;
   const pelnor::web::Staged* picture = staged_for(data, size, result.problem);
   if (picture == nullptr) return result;
+  if (svg_drawing(data, size)) return drawing_graphic(*picture, settings);
   GraphicBuilder builder(picture->width, picture->height, settings);
   const std::size_t width = static_cast<std::size_t>(picture->width);
   const bool grey = grey_file(data, size, picture_magic(data, size));
@@ -125,6 +194,24 @@ DecodedPicture decode_picture(const std::uint8_t* data, std::size_t size, const 
   DecodedPicture result;
   const pelnor::web::Staged* picture = staged_for(data, size, result.problem);
   if (picture == nullptr) return result;
+  if (svg_drawing(data, size)) {
+    // A drawing is held as the browser rendered it for the print fit.
+    const pelnor::web::Rendering* rendering = rendering_for(*picture, Fit::print);
+    if (rendering == nullptr) {
+      result.problem = kNotRendered;
+      return result;
+    }
+    result.pixels = {static_cast<std::uint8_t*>(std::malloc(rendering->rgba.size())), std::free};
+    if (result.pixels == nullptr) {
+      result.problem = "is too large to hold in memory";
+      return result;
+    }
+    std::memcpy(result.pixels.get(), rendering->rgba.data(), rendering->rgba.size());
+    result.width = rendering->width;
+    result.height = rendering->height;
+    result.channels = 4;
+    return result;
+  }
   const std::uint64_t pixels = std::uint64_t{static_cast<unsigned>(picture->width)} * static_cast<unsigned>(picture->height);
   if (pixels > limits.held_pixels) {
     result.problem = "is " + std::to_string(picture->width) + " x " + std::to_string(picture->height) +

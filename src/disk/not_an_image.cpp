@@ -99,7 +99,8 @@ std::string not_an_image(const std::string& path, const Bytes& bytes) {
   }
   if (view::has_viewer_mark(bytes.data(), bytes.size())) return converted_file_line(path, "a picture pelnor-view made");
   if (const char* picture = picture_signature(bytes.data(), bytes.size())) {
-    return "a " + std::string(picture) + " picture, not a disk image (pelnor-make -o LIB " + path +
+    const char* article = std::string_view(picture) == "SVG" ? "an " : "a ";  // said "ess-vee-gee"
+    return article + std::string(picture) + " picture, not a disk image (pelnor-make -o LIB " + path +
            " makes a library of it)";
   }
   switch (file_kind(last_name(path), bytes)) {

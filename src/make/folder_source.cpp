@@ -87,8 +87,8 @@ SourceOutcome read_converted_folder(const Listing& listing) {
 // A picture of a folder, told by its name (any case): only such files are
 // read to be decoded, so that a folder of other large files costs nothing.
 bool has_picture_name(const std::string& name) {
-  static constexpr std::array<std::string_view, 11> kExtensions{".png", ".gif", ".bmp", ".jpg", ".jpeg", ".pgm",
-                                                                ".ppm", ".pnm", ".webp", ".tif", ".tiff"};
+  static constexpr std::array<std::string_view, 12> kExtensions{".png", ".gif", ".bmp", ".jpg", ".jpeg", ".pgm",
+                                                                ".ppm", ".pnm", ".webp", ".tif", ".tiff", ".svg"};
   std::string lower = name;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -337,7 +337,10 @@ int picked_threshold(const std::vector<std::uint64_t>& levels) {
 }
 
 GraphicBuilder::GraphicBuilder(int width, int height, const PictureSettings& settings)
-    : width_(width), height_(height), settings_(settings), box_(fit_box(width, height, settings.fit)) {
+    : GraphicBuilder(width, height, settings, fit_box(width, height, settings.fit)) {}
+
+GraphicBuilder::GraphicBuilder(int width, int height, const PictureSettings& settings, const Box& box)
+    : width_(width), height_(height), settings_(settings), box_(box) {
   // Every source column's shares of the cells it covers, worked out once
   // for all rows: column s gives column_weight_[column_start_[s] + k] to
   // cell column_first_[s] + k.

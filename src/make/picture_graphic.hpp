@@ -59,6 +59,9 @@ class GraphicBuilder {
  public:
   // A width x height picture (both at least 1) under `settings`.
   GraphicBuilder(int width, int height, const PictureSettings& settings);
+  // The same, the picture filling `box` whatever its shape: pixels already
+  // drawn for the box (a vector drawing rendered at the box's size).
+  GraphicBuilder(int width, int height, const PictureSettings& settings, const Box& box);
 
   // `count` pixels of row y, at columns x0, x0 + step, x0 + 2 * step ...,
   // `channels` bytes each as in PixelView, one after another in `pixels`.

@@ -9,6 +9,7 @@
 #include "disk/picture_signature.hpp"
 #include "io/crc32.hpp"
 #include "make/picture_decoders.hpp"
+#include "make/picture_svg.hpp"
 
 namespace pelnor::make {
 
@@ -157,17 +158,22 @@ class HoldingSink : public decoders::PixelSink {
   std::uint64_t most_;
 };
 
+// An SVG drawing has no header to check: librsvg reads it whole.
+bool svg(const char* kind) { return kind != nullptr && std::strcmp(kind, "SVG") == 0; }
+
 }  // namespace
 
 const char* picture_magic(const std::uint8_t* data, std::size_t size) { return disk::picture_signature(data, size); }
 
 const char* picture_kind(const std::uint8_t* data, std::size_t size) {
+  if (const char* kind = picture_magic(data, size); svg(kind)) return kind;
   const Format* format = format_of(picture_magic(data, size));
   return format != nullptr && format->header(data, size).read ? format->kind : nullptr;
 }
 
 PictureGraphic decode_graphic(const std::uint8_t* data, std::size_t size, const PictureSettings& settings,
                               const PictureLimits& limits) {
+  if (svg(picture_magic(data, size))) return svg_graphic(data, size, settings);
   PictureGraphic result;
   const Format* format = format_of(picture_magic(data, size));
   decoders::HeaderSize claimed;
@@ -184,6 +190,7 @@ PictureGraphic decode_graphic(const std::uint8_t* data, std::size_t size, const 
 }
 
 DecodedPicture decode_picture(const std::uint8_t* data, std::size_t size, const PictureLimits& limits) {
+  if (svg(picture_magic(data, size))) return svg_picture(data, size, limits);
   DecodedPicture picture;
   const Format* format = format_of(picture_magic(data, size));
   decoders::HeaderSize claimed;

@@ -388,6 +388,81 @@ test('a lossless WebP makes the graphic pelnor-make makes of it; a TIFF, which t
   await page.close();
 });
 
+// How many of the 88 x 52 pixels of each graphic of two libraries differ.
+function differingPixels(a, b) {
+  assert.equal(a.length, b.length);
+  const counts = [];
+  for (let at = 0; at < a.length; at += 572) {
+    let count = 0;
+    for (let i = at; i < at + 572; ++i) {
+      for (let x = a[i] ^ b[i]; x; x &= x - 1) ++count;
+    }
+    counts.push(count);
+  }
+  return counts;
+}
+
+test('SVG drawings: rendered by the browser at the graphic\'s size, graphics within a few pixels of pelnor-make\'s, nothing beside them loaded', async () => {
+  const dir = s.scratch();
+  const ns = 'xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"';
+  // A black picture beside the drawings, which a drawing refers to: neither
+  // renderer may load it.
+  fs.writeFileSync(path.join(dir, 'black.png'), s.pngOf({ width: 88, height: 52, pixels: new Uint8Array(88 * 52 * 4).fill(0) }));
+  const drawings = [
+    ['ring.svg', `<svg ${ns} width="600" height="600"><circle cx="300" cy="300" r="280" fill="none" stroke="black" stroke-width="1"/></svg>`],
+    ['shapes.svg', `<?xml version="1.0"?>\n<svg ${ns} width="240" height="160"><rect x="20" y="20" width="80" height="120"/>` +
+      '<circle cx="170" cy="60" r="40"/><polygon points="120,150 220,150 170,110" fill="#404040"/></svg>'],
+    ['tall.svg', `<svg ${ns} viewBox="0 0 30 90"><ellipse cx="15" cy="45" rx="12" ry="40" fill="none" stroke="#000" stroke-width="2"/>` +
+      '<path d="M5 80 L25 10" stroke="#000" stroke-width="0.5"/></svg>'],
+    ['refers.svg', `<svg ${ns} width="88" height="52"><rect x="10" y="5" width="30" height="20"/>` +
+      `<image href="black.png" width="88" height="52"/><image xlink:href="${pathToFileURL(path.join(dir, 'black.png')).href}" width="88" height="52"/></svg>`],
+  ];
+  for (const [name, text] of drawings) fs.writeFileSync(path.join(dir, name), text);
+  const page = await openPage();
+  const measured = {};
+  for (const fit of ['print', 'stretch']) {
+    await page.select('#fit', fit);
+    await page.evaluate(async (files) => {
+      const transfer = new DataTransfer();
+      for (const [name, data] of files) transfer.items.add(new File([data], name));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+    }, drawings);
+    await page.waitForFunction((n) => document.querySelectorAll('#previews canvas.made').length === n &&
+      document.body.dataset.previews === '1', {}, drawings.length);
+    assert.equal(await page.$eval('#messages', (e) => e.textContent), '');
+    const options = await page.evaluate(() => ['--fit', document.getElementById('fit').value,
+      '--dither', document.getElementById('dither').value]);
+    const made = s.run('pelnor-make', ['-o', 'ring', '--overwrite', ...options, '--', ...drawings.map(([name]) => name)], dir);
+    assert.equal(made.status, 0, made.err);
+    for (const file of fs.readdirSync(downloads)) fs.rmSync(path.join(downloads, file));
+    await page.click('#make-dat');
+    const native = new Uint8Array(fs.readFileSync(path.join(dir, 'ring.DAT')));
+    const got = await downloaded('ring.DAT');
+    const counts = differingPixels(got.subarray(0, 3 * 572), native.subarray(0, 3 * 572));
+    measured[fit] = counts;
+    // Chromium's rasteriser and librsvg's antialias edges a little
+    // differently: a few pixels of the 4,576 (measured 4, 2 and 14 for
+    // print, 12, 1 and 11 for stretch), at most 30 here.
+    for (const count of counts) assert.ok(count <= 30, fit + ': ' + counts.join(', '));
+    // The picture beside it loaded by neither: pelnor-make draws the
+    // rectangle alone; Chromium draws its sign of a missing image (over
+    // columns 21 to 67), but never the black picture, which would leave no
+    // paper in the graphic's left columns.
+    const ink = (record, x, y) => (record[y * 11 + (x >> 3)] & (0x80 >> (x & 7))) !== 0;
+    const refers = got.subarray(3 * 572, 4 * 572), nativeRefers = native.subarray(3 * 572, 4 * 572);
+    for (let y = 0; y < 52; ++y) {
+      for (let x = 0; x < 88; ++x) {
+        const rectangle = x >= 10 && x < 40 && y >= 5 && y < 25;
+        assert.equal(ink(nativeRefers, x, y), rectangle, 'pelnor-make at ' + x + ', ' + y);
+        if (x < 20) assert.equal(ink(refers, x, y), rectangle, 'the page at ' + x + ', ' + y);
+      }
+    }
+  }
+  console.log('differing pixels, browser against pelnor-make: ' + JSON.stringify(measured));
+  fs.rmSync(dir, { recursive: true });
+  await page.close();
+});
+
 // The page's state line once it says `pattern`.
 async function stateOnce(page, pattern) {
   await page.waitForFunction((source) => new RegExp(source).test(document.getElementById('state').textContent),

@@ -1,0 +1,205 @@
+// SVG through librsvg, rendered into a cairo surface of the fitted box (at
+// kSvgDetail times its size) with a scale of its own across and down, so
+// that the graphic's 2 x 3 dot pixels are drawn in their shape. The file is
+// untrusted: the handle is made from its bytes alone, with no base file or
+// URI, so librsvg loads nothing beside it (an <image> or <use> of another
+// file is refused by librsvg itself, and only data: URLs inside the file are
+// taken), and librsvg's own limits on elements, references and nesting are
+// kept (no unlimited flag), so a bomb of nested <use> ends with an error.
+#include "make/picture_svg.hpp"
+
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace pelnor::make {
+
+namespace {
+
+// Nothing of glib's (librsvg's) logging reaches standard error: what goes
+// wrong with a drawing is said once, in the program's own words.
+GLogWriterOutput quiet(GLogLevelFlags, const GLogField*, gsize, gpointer) { return G_LOG_WRITER_HANDLED; }
+
+void silence_logging() {
+  static std::once_flag once;
+  std::call_once(once, [] { g_log_set_writer_func(quiet, nullptr, nullptr); });
+}
+
+struct Handle {
+  RsvgHandle* handle = nullptr;
+  ~Handle() {
+    if (handle != nullptr) g_object_unref(handle);
+  }
+};
+
+struct Surface {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  ~Surface() {
+    if (cr != nullptr) cairo_destroy(cr);
+    if (surface != nullptr) cairo_surface_destroy(surface);
+  }
+};
+
+std::string taken_error(GError* error, const char* what) {
+  std::string reason = std::string("damaged SVG: ") + what;
+  if (error != nullptr) {
+    std::string message = error->message != nullptr ? error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    if (!message.empty()) reason += ": " + message;
+    g_error_free(error);
+  }
+  return reason;
+}
+
+// The drawing's own size in pixels: its width and height when both are
+// lengths (96 to the inch), else its viewBox's size, else the default. Only
+// the shape of this matters to the fit, and a browser keeps it too.
+struct DrawingSize {
+  double width = kSvgDefaultWidth;
+  double height = kSvgDefaultHeight;
+};
+
+bool usable(double value) { return std::isfinite(value) && value > 0; }
+
+DrawingSize size_of(RsvgHandle* handle) {
+  DrawingSize size;
+  double width = 0, height = 0;
+  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && usable(width) && usable(height)) {
+    return {width, height};
+  }
+  gboolean has_width = FALSE, has_height = FALSE, has_box = FALSE;
+  RsvgLength w{}, h{};
+  RsvgRectangle box{};
+  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &w, &has_height, &h, &has_box, &box);
+  if (has_box && usable(box.width) && usable(box.height)) return {box.width, box.height};
+  return size;
+}
+
+int rounded_side(double value) { return static_cast<int>(std::clamp(std::round(value), 1.0, 1e9)); }
+
+struct Loaded {
+  Handle handle;
+  DrawingSize size;
+  std::string problem;
+};
+
+void load(const std::uint8_t* data, std::size_t size, Loaded& loaded) {
+  silence_logging();
+  GError* error = nullptr;
+  loaded.handle.handle = rsvg_handle_new_from_data(data, size, &error);
+  if (loaded.handle.handle == nullptr) {
+    loaded.problem = taken_error(error, "it cannot be read");
+    return;
+  }
+  rsvg_handle_set_dpi(loaded.handle.handle, 96);
+  loaded.size = size_of(loaded.handle.handle);
+}
+
+// The drawing rendered into a width x height surface, stretched to fill
+// it; each row then goes to `row` as 8-bit RGBA, not premultiplied.
+template <typename Row>
+std::string render(RsvgHandle* handle, const DrawingSize& size, int width, int height, Row row) {
+  Surface s;
+  s.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(s.surface) != CAIRO_STATUS_SUCCESS) return "damaged SVG: too large to draw";
+  s.cr = cairo_create(s.surface);
+  cairo_scale(s.cr, width / size.width, height / size.height);
+  const RsvgRectangle viewport{0, 0, size.width, size.height};
+  GError* error = nullptr;
+  if (!rsvg_handle_render_document(handle, s.cr, &viewport, &error)) return taken_error(error, "it cannot be drawn");
+  cairo_surface_flush(s.surface);
+  const unsigned char* pixels = cairo_image_surface_get_data(s.surface);
+  const int stride = cairo_image_surface_get_stride(s.surface);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * 4);
+  for (int y = 0; y < height; ++y) {
+    const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      // Cairo's pixels are premultiplied ARGB in a native 32-bit word.
+      const std::uint32_t p = in[x];
+      const std::uint32_t a = p >> 24;
+      std::uint8_t* out = &rgba[static_cast<std::size_t>(x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        const std::uint32_t premultiplied = (p >> (16 - 8 * c)) & 0xFF;
+        out[c] = static_cast<std::uint8_t>(a == 0 ? 255 : std::min<std::uint32_t>(255, (premultiplied * 255 + a / 2) / a));
+      }
+      out[3] = static_cast<std::uint8_t>(a);
+    }
+    row(y, rgba.data());
+  }
+  return {};
+}
+
+}  // namespace
+
+PictureGraphic svg_graphic(const std::uint8_t* data, std::size_t size, const PictureSettings& settings) {
+  PictureGraphic result;
+  Loaded loaded;
+  load(data, size, loaded);
+  if (!loaded.problem.empty()) {
+    result.problem = loaded.problem;
+    return result;
+  }
+  result.width = rounded_side(loaded.size.width);
+  result.height = rounded_side(loaded.size.height);
+  // Fitted as a picture of its size in whole pixels would be.
+  const Box box = fit_box(result.width, result.height, settings.fit);
+  const int width = box.width * kSvgDetail, height = box.height * kSvgDetail;
+  GraphicBuilder builder(width, height, settings, box);
+  result.problem = render(loaded.handle.handle, loaded.size, width, height,
+                          [&](int y, const std::uint8_t* rgba) { builder.add_row(y, rgba, 4); });
+  if (!result.problem.empty()) return result;
+  result.box = builder.box();
+  result.graphic = builder.finish();
+  return result;
+}
+
+DecodedPicture svg_picture(const std::uint8_t* data, std::size_t size, const PictureLimits& limits) {
+  DecodedPicture picture;
+  Loaded loaded;
+  load(data, size, loaded);
+  if (!loaded.problem.empty()) {
+    picture.problem = loaded.problem;
+    return picture;
+  }
+  const double side = static_cast<double>(limits.side), held = static_cast<double>(limits.held_pixels);
+  const double w = loaded.size.width, h = loaded.size.height;
+  const double scale = std::min({1.0, side / w, side / h, std::sqrt(held / (w * h))});
+  const int width = std::max(1, static_cast<int>(std::floor(w * scale))), height = std::max(1, static_cast<int>(std::floor(h * scale)));
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  picture.pixels = {static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(height), row_bytes)), std::free};
+  if (picture.pixels == nullptr) {
+    picture.problem = "is too large to hold in memory";
+    return picture;
+  }
+  picture.problem = render(loaded.handle.handle, loaded.size, width, height, [&](int y, const std::uint8_t* rgba) {
+    std::copy(rgba, rgba + row_bytes, picture.pixels.get() + static_cast<std::size_t>(y) * row_bytes);
+  });
+  if (!picture.problem.empty()) {
+    picture.pixels.reset();
+    return picture;
+  }
+  picture.width = width;
+  picture.height = height;
+  picture.channels = 4;
+  return picture;
+}
+
+}  // namespace pelnor::make
+
+// fontconfig, which librsvg starts to draw text, keeps its configuration
+// for the life of the process and frees it never: under AddressSanitizer's
+// leak check (the fuzzers, the sanitized tests) that is no leak of ours.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELNOR_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PELNOR_ADDRESS_SANITIZER)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
