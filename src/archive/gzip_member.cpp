@@ -58,6 +58,13 @@ bool is_gzip(std::span<const std::uint8_t> file) { return file.size() >= 2 && fi
 
 Gunzipped gunzip(std::span<const std::uint8_t> file, std::uint64_t limit, const std::string& limit_text) {
   Gunzipped out;
+  // The last member's ISIZE, the only size stated before inflating: one
+  // that is too large already refuses the file.
+  if (is_gzip(file) && file.size() >= kHeaderSize + kTrailerSize && get32(file.data() + file.size() - 4) > limit) {
+    out.problem = "gzip file: it declares " + std::to_string(get32(file.data() + file.size() - 4)) +
+                  " bytes, more than " + std::to_string(limit) + ", " + limit_text + ": refused";
+    return out;
+  }
   std::size_t at = 0;
   for (std::size_t number = 1; at < file.size(); ++number) {
     const std::span<const std::uint8_t> member = file.subspan(at);

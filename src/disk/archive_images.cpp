@@ -86,8 +86,10 @@ ArchiveImages open_images(const std::string& path, Console& console, bool& faile
   ArchiveImages found = open_archive_images(std::move(read.bytes), path);
   for (const std::string& problem : found.problems) console.fail(path, problem);
   if (found.archive && found.images.empty()) {
-    console.fail(path, found.others.empty() ? "an archive that holds no disk image"
-                                            : "an archive that holds no disk image, only " + named_list(found.others));
+    if (found.problems.empty()) {  // else they said why
+      console.fail(path, found.others.empty() ? "an archive that holds no disk image"
+                                              : "an archive that holds no disk image, only " + named_list(found.others));
+    }
     return found;
   }
   for (const std::string& other : found.others) console.say(path + ": " + other + ": no disk image, not read");
