@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#ifndef PELNOR_NO_ZLIB
 #include <zlib.h>
+#endif
 
 namespace pelnor::archive {
 
+#ifndef PELNOR_NO_ZLIB
 namespace {
 
 // Output grows by doubling from here, never beyond limit + 1 bytes (the one
@@ -76,6 +79,16 @@ Inflated inflate_raw(std::span<const std::uint8_t> input, std::uint64_t limit) {
   out.consumed = input.size() - z.avail_in;
   return out;
 }
+#else
+// Debian's Emscripten keeps its ports cache frozen and ships no zlib port,
+// so the web module is built without one: stored entries still read, and a
+// deflated one is named for what it is.
+Inflated inflate_raw(std::span<const std::uint8_t>, std::uint64_t) {
+  Inflated out;
+  out.end = InflateEnd::no_zlib;
+  return out;
+}
+#endif
 
 std::string hex32(std::uint32_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -90,6 +103,7 @@ std::string inflate_end_text(InflateEnd end) {
     case InflateEnd::cut_short: return "its deflate data is cut short";
     case InflateEnd::corrupt: return "its deflate data is corrupt";
     case InflateEnd::too_long: return "it inflates past its limit";
+    case InflateEnd::no_zlib: return "it is deflated, which this build does not inflate (pelnor-disk and pelnor-make do)";
   }
   return "";
 }

@@ -20,6 +20,7 @@ enum class InflateEnd : std::uint8_t {
   cut_short,  // the input ended before the stream did
   corrupt,    // the stream is not valid deflate data
   too_long,   // the output would pass the limit
+  no_zlib,    // this build has no inflater (the web module: no zlib port in Debian's Emscripten)
 };
 
 struct Inflated {

@@ -183,7 +183,9 @@ class Reader {
       if (inflated.end == InflateEnd::too_long) {
         return leave_out(entry, "it inflates past the " + std::to_string(entry.size) + " bytes it declares");
       }
-      if (inflated.end != InflateEnd::done) return leave_out(entry, inflate_end_text(inflated.end));
+      if (inflated.end != InflateEnd::done) {
+        return leave_out(entry, inflate_end_text(inflated.end), inflated.end != InflateEnd::no_zlib);
+      }
       bytes = std::move(inflated.bytes);
     }
     if (bytes.size() != entry.size) {
