@@ -383,3 +383,28 @@ double = b"\x00\x05\x16\x07\x00\x02\x00\x00" + bytes(16) + b"\x00\x01" + \
     struct.pack(">III", 11, 38, 8) + b"\x00\xc3\x00\xf8\x00\x00\xc3\x23"
 put("clip_art", "seed-apple-double", b"\x02" + double)
 put("clip_art", "seed-gs-colour", b"\x03" + random_bytes(1716))
+
+# archive_reader: the first byte picks gzip (0), ZIP (1) or unpacking (2).
+import gzip as _gzip
+import io as _io
+import zipfile as _zipfile
+
+
+def _zip(entries, deflated=True):
+    out = _io.BytesIO()
+    with _zipfile.ZipFile(out, "w", _zipfile.ZIP_DEFLATED if deflated else _zipfile.ZIP_STORED) as z:
+        for entry_name, data in entries:
+            info = _zipfile.ZipInfo(entry_name, date_time=(2026, 1, 1, 0, 0, 0))
+            info.compress_type = _zipfile.ZIP_DEFLATED if deflated else _zipfile.ZIP_STORED
+            z.writestr(info, data)
+    return out.getvalue()
+
+
+_disk = bytes(rng.randrange(256) for _ in range(1024)) + bytes(3072)
+_gz = _gzip.compress(_disk, mtime=0)
+put("archive_reader", "seed-gzip", bytes([0]) + _gz)
+put("archive_reader", "seed-gzip-two-members", bytes([0]) + _gz + _gzip.compress(b"more", mtime=0))
+put("archive_reader", "seed-zip-deflated", bytes([1]) + _zip([("A.PO", _disk), ("sub/", b""), ("B.DSK", _disk[:700])]))
+put("archive_reader", "seed-zip-stored", bytes([1]) + _zip([("A.PO", _disk[:900])], deflated=False))
+put("archive_reader", "seed-zip-of-gzip", bytes([2]) + _zip([("A.PO.GZ", _gz)]))
+put("archive_reader", "seed-gzip-of-zip", bytes([2]) + _gzip.compress(_zip([("in.zip", _zip([("A.PO", _disk)]))]), mtime=0))

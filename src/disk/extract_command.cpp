@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "disk/archive_images.hpp"
 #include "disk/apple_double.hpp"
 #include "disk/disk_run.hpp"
 #include "disk/extract.hpp"
@@ -409,31 +410,51 @@ Extraction extract_entries(const Catalog& catalog, const std::uint8_t* blocks, c
   return extract_items(prodos_items(catalog, blocks), dir, console, rules);
 }
 
-int run_extract(const Options& options, Console& console) {
-  const OpenedImage image = open_image(options.image, console);
-  bool failed = report_problems(options.image, image, true, console) != 0;
-  if (!image.readable) return 1;
-  const fs::path dir(options.dir);
+namespace {
+
+// One disk's files into `dir` (made if need be); `where` names the disk in
+// the messages.
+bool extract_image(const Options& options, const OpenedImage& image, const std::string& where, const fs::path& dir,
+                   Console& console) {
+  bool failed = report_problems(where, image, true, console) != 0;
+  if (!image.readable) return true;
   make_folders(dir);
   if (inspect_target(dir).kind != EntryKind::directory) {
-    console.fail(options.dir, "cannot be made a folder");
-    return 1;
+    console.fail(dir.string(), "cannot be made a folder");
+    return true;
   }
   const std::vector<ExtractItem> items =
       image.dos33 ? dos33_items(image.dos_catalog, image.sectors) : prodos_items(image.catalog, image.blocks);
-  if (!fits_free_space(items, dir, console)) return 1;
+  if (!fits_free_space(items, dir, console)) return true;
   ExtractRules rules;
   rules.overwrite = options.overwrite;
   rules.keep.push_back(inspect_target(options.image).identity);
   const Extraction done = extract_items(items, dir, console, rules);
-  std::string summary = options.image + ": " + counted(done.files, "file", "files") + " extracted into " + options.dir;
+  std::string summary = where + ": " + counted(done.files, "file", "files") + " extracted into " + dir.string();
   if (done.resource_forks > 0) {
     summary += ", " + std::to_string(done.resource_forks) + (done.files == 1 ? " with" : " of them with") +
                " a resource fork in ._NAME";
   }
   if (done.kept > 0) summary += ", " + counted(done.kept, "existing file", "existing files") + " kept";
   console.say(summary);
-  return failed || done.failed ? 1 : 0;
+  return failed || done.failed;
+}
+
+}  // namespace
+
+// A ZIP of several disks puts each disk's files in a folder of DIR named
+// for its entry (entry_folder: never outside DIR); one disk goes into DIR.
+int run_extract(const Options& options, Console& console) {
+  bool failed = false;
+  const ArchiveImages opened = open_images(options.image, console, failed);
+  if (opened.images.empty()) return 1;
+  const bool each_in_folder = opened.images.size() > 1;
+  for (const OpenedImage& image : opened.images) {
+    const std::string where = image.entry.empty() ? options.image : options.image + "/" + image.entry;
+    const fs::path dir = each_in_folder ? fs::path(options.dir) / entry_folder(image.entry) : fs::path(options.dir);
+    failed = extract_image(options, image, where, dir, console) || failed;
+  }
+  return failed ? 1 : 0;
 }
 
 }  // namespace pelnor::disk

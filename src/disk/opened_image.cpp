@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "archive/unpack.hpp"
+#include "disk/archive_images.hpp"
 #include "disk/host_read.hpp"
 #include "disk/not_an_image.hpp"
 #include "disk/sector_damage.hpp"
@@ -20,7 +22,7 @@ OpenedImage open_image(const std::string& path, Console& console) {
     console.fail(path, read.problem);
     return {};
   }
-  if (const std::string what = not_an_image(path, read.bytes); !what.empty()) {
+  if (const std::string what = archive::is_archive(read.bytes) ? "" : not_an_image(path, read.bytes); !what.empty()) {
     console.fail(path, what);
     return {};
   }
@@ -59,6 +61,7 @@ void open_volume(OpenedImage& opened, std::string_view name, std::string& proble
 }  // namespace
 
 OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem) {
+  if (archive::is_archive(file)) return open_archived_image(std::move(file), name, problem);
   OpenedImage opened;
   if (!media::is_nibble_image(file)) {
     opened.file = std::move(file);

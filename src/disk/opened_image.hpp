@@ -44,6 +44,9 @@ struct OpenedImage {
   std::string media;
   bool media35 = false;
   std::vector<std::pair<std::string, std::string>> meta;
+  // A disk read from a ZIP archive: its entry's path there (raw bytes:
+  // escape to show); empty for an image file, or one that was gzipped.
+  std::string entry;
 };
 
 // Reads the image at `path` in whichever order it keeps its blocks
@@ -56,7 +59,8 @@ OpenedImage open_image(const std::string& path, Console& console);
 // The same for an image file's bytes already read, `name` giving the order
 // tried first; `problem` gets why no volume is read, if none is. A NIB or
 // WOZ file, told by its bytes, is decoded into its sectors first, and the
-// sectors it could not give are damage (sector_damage.hpp).
+// sectors it could not give are damage (sector_damage.hpp). A gzip file
+// or a ZIP archive holding one disk gives that disk (archive_images.hpp).
 OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem);
 
 // Says each problem (all of them, or only the damage) on stderr; gives how many.

@@ -7,6 +7,7 @@
 // sound volume.
 #include <cstdio>
 
+#include "disk/archive_images.hpp"
 #include "disk/disk_run.hpp"
 #include "fs/prodos/file_types.hpp"
 #include "disk/opened_image.hpp"
@@ -71,14 +72,14 @@ std::string dos33_volume_line(const dos33::Catalog& catalog) {
          " sectors, " + std::to_string(catalog.free_sectors) + " free";
 }
 
-int list_dos33(const Options& options, const OpenedImage& image, Console& console) {
+int list_dos33(const std::string& where, const OpenedImage& image, Console& console) {
   console.result(dos33_volume_line(image.dos_catalog));
   char header[96];
   std::snprintf(header, sizeof header, "%-30s %-4s %-7s %7s  %-7s %6s", "name", "type", "flags", "sectors", "address",
                 "length");
   console.result(header);
   for (const dos33::Entry& entry : image.dos_catalog.entries) console.result(dos33_line(entry));
-  return report_problems(options.image, image, true, console) == 0 ? 0 : 1;
+  return report_problems(where, image, true, console) == 0 ? 0 : 1;
 }
 
 // A nibble image (NIB, WOZ) says what it is, and a WOZ file's META lines
@@ -91,16 +92,19 @@ void list_media(const OpenedImage& image, Console& console) {
   for (const auto& [key, value] : image.meta) console.result("  " + printable_name(key) + ": " + printable_name(value));
 }
 
-}  // namespace
+// An archive's disk is named by its entry in the messages ("DISKS.ZIP/A.DSK").
+std::string where_of(const Options& options, const OpenedImage& image) {
+  return image.entry.empty() ? options.image : options.image + "/" + image.entry;
+}
 
-int run_list(const Options& options, Console& console) {
-  const OpenedImage image = open_image(options.image, console);
+int list_image(const Options& options, const OpenedImage& image, Console& console) {
+  const std::string where = where_of(options, image);
   if (!image.readable) {
-    report_problems(options.image, image, true, console);
+    report_problems(where, image, true, console);
     return 1;
   }
   list_media(image, console);
-  if (image.dos33) return list_dos33(options, image, console);
+  if (image.dos33) return list_dos33(where, image, console);
   console.result(volume_line(image.catalog));
   char header[160];
   std::snprintf(header, sizeof header, "%-32s %-3s %-5s %6s %8s  %-16s  %s", "path", "typ", "aux", "blocks", "eof",
@@ -109,26 +113,48 @@ int run_list(const Options& options, Console& console) {
   std::string volume(1, '/');
   volume += printable_name(image.catalog.volume_name);
   for (const CatalogEntry& entry : image.catalog.entries) console.result(catalog_line(volume, entry));
-  return report_problems(options.image, image.catalog, true, console) == 0 ? 0 : 1;
+  return report_problems(where, image.catalog, true, console) == 0 ? 0 : 1;
 }
 
-int run_check(const Options& options, Console& console) {
-  const OpenedImage image = open_image(options.image, console);
-  const std::size_t problems = report_problems(options.image, image, false, console);
+int check_image(const Options& options, const OpenedImage& image, Console& console) {
+  const std::string where = where_of(options, image);
+  const std::size_t problems = report_problems(where, image, false, console);
   if (!image.readable) return 1;
   if (problems != 0) return 1;
   if (image.dos33) {
     std::size_t files = 0;
     for (const dos33::Entry& entry : image.dos_catalog.entries) files += entry.deleted ? 0 : 1;
-    console.say(options.image + ": " + dos33_volume_line(image.dos_catalog) + ", " + counted(files, "file", "files") +
+    console.say(where + ": " + dos33_volume_line(image.dos_catalog) + ", " + counted(files, "file", "files") +
                 ": no problems found");
     return 0;
   }
   std::size_t files = 0;
   for (const CatalogEntry& entry : image.catalog.entries) files += entry.is_directory() ? 0 : 1;
-  console.say(options.image + ": " + volume_line(image.catalog) + ", " + counted(files, "file", "files") +
+  console.say(where + ": " + volume_line(image.catalog) + ", " + counted(files, "file", "files") +
               ": no problems found");
   return 0;
+}
+
+}  // namespace
+
+// An archive of several disks lists each under a line naming its entry.
+int run_list(const Options& options, Console& console) {
+  bool failed = false;
+  const ArchiveImages opened = open_images(options.image, console, failed);
+  int status = failed || opened.images.empty() ? 1 : 0;
+  for (const OpenedImage& image : opened.images) {
+    if (!image.entry.empty()) console.result(image.entry + ":");
+    status |= list_image(options, image, console);
+  }
+  return status;
+}
+
+int run_check(const Options& options, Console& console) {
+  bool failed = false;
+  const ArchiveImages opened = open_images(options.image, console, failed);
+  int status = failed || opened.images.empty() ? 1 : 0;
+  for (const OpenedImage& image : opened.images) status |= check_image(options, image, console);
+  return status;
 }
 
 }  // namespace pelnor::disk

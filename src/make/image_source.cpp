@@ -28,6 +28,8 @@
 #include <string_view>
 
 #include "clipart/gs_clip_art.hpp"
+#include "archive/unpack.hpp"
+#include "disk/archive_images.hpp"
 #include "disk/graphic_names.hpp"
 #include "disk/own_image.hpp"
 #include "fs/prodos/prodos_name.hpp"
@@ -37,6 +39,7 @@
 #include "media/nibble_disk.hpp"
 #include "make/image_volumes.hpp"
 #include "make/sources.hpp"
+#include "io/shown_text.hpp"
 
 namespace pelnor::make {
 
@@ -368,6 +371,7 @@ std::optional<SplitName> split_name_of(const std::string& argument) {
 // What open_image_bytes will find, without walking the volume: a DOS 3.3
 // disk, or a volume directory header in block 2; or a NIB or WOZ file.
 bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string& argument) {
+  if (archive::is_archive(bytes)) return true;  // unpacked by read_disk_image, which says what it finds
   if (media::is_nibble_image(bytes)) return true;  // decoded by open_image_bytes, which says what it finds
   const disk::VolumeBlocks volume = disk::locate_volume(bytes, file_name_of(argument));
   if (!volume.problem.empty()) return false;
@@ -405,8 +409,53 @@ std::vector<FolderSets> sets_on_volumes(const std::vector<const ImageVolume*>& v
   return sets;
 }
 
+namespace {
+
+// "ART" of "ART.po.gz" as of "ART.po".
+std::string archived_stem(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return stem_of(lower.ends_with(".gz") ? name.substr(0, name.size() - 3) : name);
+}
+
+// The disks of an archive, each a SOURCE of its own read in turn; the
+// archive's damage (an entry left out) leaves the whole SOURCE out, as an
+// image's damage does.
+SourceOutcome read_archive(const std::string& argument, std::vector<std::uint8_t> bytes,
+                           const PictureSettings& picture) {
+  disk::ArchiveImages found = disk::open_archive_images(std::move(bytes), argument);
+  SourceOutcome outcome;
+  for (const std::string& problem : found.problems) outcome.failures.push_back({argument, problem});
+  std::vector<ImageVolume> volumes;
+  volumes.reserve(found.images.size());  // an image points into its own bytes: never copied
+  for (disk::OpenedImage& image : found.images) {
+    const std::string where = image.entry.empty() ? argument : argument + "/" + image.entry;
+    if (!image.readable) continue;  // its reason is among found.problems
+    const std::vector<std::string> damage =
+        image.dos33 ? damage_of(image.dos_catalog.problems) : damage_of(image.catalog.problems);
+    damage_reported(where, damage, outcome);
+    const std::string base = archived_stem(image.entry.empty() ? file_name_of(argument) : file_name_of(image.entry));
+    volumes.push_back({where, std::move(image), base});
+  }
+  if (volumes.empty() && outcome.failures.empty()) {
+    outcome.failures.push_back({argument, "an archive that holds no disk image"});
+  }
+  if (!outcome.failures.empty()) return outcome;
+  for (const ImageVolume& volume : volumes) {
+    SourceOutcome read = read_image_volumes({&volume}, image_what(volume), picture);
+    if (volumes.size() > 1) read.found = shown_text(volume.image.entry) + ": " + read.found;
+    for (MadeGraphic& graphic : read.graphics) outcome.graphics.push_back(std::move(graphic));
+    for (SourceFailure& failure : read.failures) outcome.failures.push_back(std::move(failure));
+    outcome.found += (outcome.found.empty() ? "" : "; ") + read.found;
+  }
+  return outcome;
+}
+
+}  // namespace
+
 SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes,
                               const PictureSettings& picture) {
+  if (archive::is_archive(bytes)) return read_archive(argument, std::move(bytes), picture);
   const bool own = disk::is_own_image_head(bytes.data(), bytes.size());
   std::string problem;
   disk::OpenedImage image = disk::open_image_bytes(std::move(bytes), file_name_of(argument), problem);

@@ -574,3 +574,31 @@ test('a Print Shop GS colour graphic is drawn in its eight colours', () => {
   }
   assert.equal(wrong, 0);
 });
+
+// A disk in a ZIP archive: a stored entry reads in the page as the bare
+// disk does; the module has no inflater (Debian's Emscripten has no zlib
+// port), so a deflated entry is named as not inflated here.
+test('a disk in a stored ZIP reads as the bare disk; a deflated one is named, not read', () => {
+  const dir = s.scratch();
+  const c = libraries[0];
+  s.writeLibrary(dir, c.library, c.data, c.nam);
+  assert.equal(s.run('pelnor-disk', ['--dos33', '-o', 'D.dsk', c.data], dir, { SOURCE_DATE_EPOCH: String(s.kEpoch) }).status, 0);
+  const bytes = new Uint8Array(fs.readFileSync(path.join(dir, 'D.dsk')));
+  const fflate = require('fflate');
+  api.reset();
+  api.put('D.dsk', bytes);
+  const bare = api.extract('D.dsk');
+  api.reset();
+  api.put('D.zip', fflate.zipSync({ 'D.dsk': [bytes, { level: 0 }] }));
+  const web = api.extract('D.zip');
+  assert.equal(web.status, 0, web.err);
+  assert.ok(bare.items.length > 0);
+  assert.deepEqual(web.items.map((i) => i.name), bare.items.map((i) => i.name));
+  web.items.forEach((item, k) => assert.ok(s.sameBytes(item.bytes, bare.items[k].bytes), item.name));
+  api.reset();
+  api.put('Z.zip', fflate.zipSync({ 'D.dsk': [bytes, { level: 6 }] }));
+  const refused = api.list('Z.zip');
+  assert.equal(refused.status, 1);
+  assert.match(refused.err, /Z\.zip: ZIP archive: entry D\.dsk: it is deflated, which this build does not inflate/);
+  fs.rmSync(dir, { recursive: true });
+});

@@ -1,0 +1,86 @@
+#include "archive/unpack.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "archive/gzip_member.hpp"
+#include "archive/zip_archive.hpp"
+#include "io/shown_text.hpp"
+
+namespace pelnor::archive {
+
+namespace {
+
+// A gzip file's contents are named by its own name without ".gz" (so that
+// "ART.PO.GZ" gives "ART.PO", whose extension says the sector order).
+std::string without_gz(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const std::string_view suffix : {".gz", ".gzip"}) {
+    if (lower.size() > suffix.size() && lower.ends_with(suffix)) return name.substr(0, name.size() - suffix.size());
+  }
+  return name;
+}
+
+class Unpacker {
+ public:
+  Unpacker(std::uint64_t most_per_file, std::string what) : most_(most_per_file), what_(std::move(what)) {}
+
+  void add(Bytes bytes, std::string name, bool in_zip, std::size_t depth) { add(std::move(bytes), name, name, in_zip, depth); }
+
+  void add(Bytes bytes, std::string name, std::string order_name, bool in_zip, std::size_t depth) {
+    if (!is_archive(bytes)) {
+      out_.files.push_back({std::move(name), std::move(order_name), in_zip, std::move(bytes)});
+      return;
+    }
+    if (depth == kMostNesting) {
+      out_.problems.push_back(shown_text(name) + ": archives nested more than " + std::to_string(kMostNesting) +
+                              " deep, which are not read; left out");
+      return;
+    }
+    if (is_gzip(bytes)) return add_gzip(bytes, name, order_name, in_zip, depth);
+    add_zip(bytes, name, in_zip, depth);
+  }
+
+  Unpacked take() { return std::move(out_); }
+
+ private:
+  std::uint64_t room() const { return std::min(most_, kMostUnpacked - used_); }
+
+  void add_gzip(const Bytes& bytes, const std::string& name, const std::string& order_name, bool in_zip,
+                std::size_t depth) {
+    const bool all_room = most_ <= kMostUnpacked - used_;
+    Gunzipped gunzipped = gunzip(bytes, room(), all_room ? what_ : "the most read from one file");
+    if (!gunzipped.problem.empty()) {
+      out_.problems.push_back((in_zip ? shown_text(name) + ": " : std::string()) + gunzipped.problem);
+      return;
+    }
+    used_ += gunzipped.bytes.size();
+    add(std::move(gunzipped.bytes), name, without_gz(order_name), in_zip, depth + 1);
+  }
+
+  void add_zip(const Bytes& bytes, const std::string& name, bool in_zip, std::size_t depth) {
+    const std::string prefix = in_zip ? name + "/" : "";
+    ZipContents contents = read_zip(bytes, {most_, kMostUnpacked - used_, what_}, prefix);
+    for (std::string& problem : contents.problems) out_.problems.push_back(std::move(problem));
+    for (ZipEntry& entry : contents.entries) used_ += entry.bytes.size();
+    for (ZipEntry& entry : contents.entries) add(std::move(entry.bytes), prefix + entry.name, true, depth + 1);
+  }
+
+  std::uint64_t most_;
+  std::string what_;
+  std::uint64_t used_ = 0;
+  Unpacked out_;
+};
+
+}  // namespace
+
+bool is_archive(std::span<const std::uint8_t> file) { return is_gzip(file) || is_zip(file); }
+
+Unpacked unpack(Bytes file, const std::string& name, std::uint64_t most_per_file, const std::string& what) {
+  Unpacker unpacker(most_per_file, what);
+  unpacker.add(std::move(file), name, false, 0);
+  return unpacker.take();
+}
+
+}  // namespace pelnor::archive

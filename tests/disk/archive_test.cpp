@@ -1,0 +1,355 @@
+// Disks packed in gzip files and ZIP archives, run as a user would: the
+// real pelnor-disk on archives made here (by the tests' own writer, and by
+// Info-ZIP's zip where the machine has it) in a scratch folder. A packed
+// disk lists, checks and extracts as the bare image does; a ZIP of several
+// disks gives each under its entry's name, and never a host path outside
+// DIR; a bomb, a truncated archive, a bad CRC, a lying header or archives
+// nested too deep are refused with their message, status 1, every file
+// left as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "archive/archive_maker.hpp"
+#include "archive/gzip_member.hpp"
+#include "archive/zip_archive.hpp"
+#include "disk/archive_images.hpp"
+#include "disk_support.hpp"
+#include "media/nibble_encoder.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A ProDOS volume A.po and a DOS 3.3 disk D.dsk of the same library.
+struct Disks {
+  TempDir dir;
+  Bytes prodos, dos33;
+  Disks() {
+    write_named_library(dir / "ART", 4, 29);
+    EXPECT_EQ(run_pelnor(dir.path(), {"ART"}).status, 0);
+    EXPECT_EQ(run_disk(dir.path(), {"-o", "A.po", "ART"}).status, 0);
+    EXPECT_EQ(run_disk(dir.path(), {"--dos33", "-o", "D.dsk", "ART"}).status, 0);
+    prodos = read_file(dir / "A.po");
+    dos33 = read_file(dir / "D.dsk");
+  }
+  void put(const std::string& name, const Bytes& bytes) const { write_file(dir / name, bytes); }
+};
+
+// What --extract of `image` writes, by path.
+std::map<std::string, Bytes> extracted(const Disks& disks, const std::string& image, const std::string& into) {
+  const ProgramRun run = run_disk(disks.dir.path(), {"--extract", image, into});
+  EXPECT_EQ(run.status, 0) << image << ": " << run.err;
+  return tree_of(disks.dir / into);
+}
+
+struct Packed {
+  const char* what;
+  std::string name;
+  std::function<Bytes(const Disks&)> make;
+  std::string bare;   // the unpacked image it must read as
+  std::string entry;  // the line --list starts with for a ZIP entry ("" for gzip)
+};
+
+std::vector<Packed> packed_disks() {
+  return {
+      {"a .po.gz", "A.po.gz", [](const Disks& d) { return make_gzip(d.prodos); }, "A.po", ""},
+      {"a .dsk.gz of three members", "D.dsk.gz", [](const Disks& d) { return make_gzip(d.dos33, 3); }, "D.dsk", ""},
+      {"a ZIP holding a .dsk", "D.zip", [](const Disks& d) { return make_zip({{"D.dsk", d.dos33}}); }, "D.dsk",
+       "D.dsk:\n"},
+      {"a ZIP holding a stored .po", "A.zip", [](const Disks& d) { return make_zip({{"A.po", d.prodos, false}}); },
+       "A.po", "A.po:\n"},
+      {"a ZIP holding a .po.gz", "AG.zip", [](const Disks& d) { return make_zip({{"A.po.gz", make_gzip(d.prodos)}}); },
+       "A.po", "A.po.gz:\n"},
+      {"a gzipped ZIP", "A.zip.gz", [](const Disks& d) { return make_gzip(make_zip({{"A.po", d.prodos}})); }, "A.po",
+       "A.po:\n"},
+      {"a ZIP holding a .woz", "W.zip",
+       [](const Disks& d) { return make_zip({{"D.woz", encode_disk(d.dos33, NibbleKind::woz2)}}); }, "D.woz", "D.woz:\n"},
+      {"a ZIP holding a .nib", "N.zip",
+       [](const Disks& d) { return make_zip({{"D.nib", encode_disk(d.dos33, NibbleKind::nib)}}); }, "D.nib", "D.nib:\n"},
+  };
+}
+
+TEST(DiskArchive, APackedDiskListsChecksAndExtractsAsTheBareImage) {
+  const Disks disks;
+  disks.put("D.woz", encode_disk(disks.dos33, NibbleKind::woz2));
+  disks.put("D.nib", encode_disk(disks.dos33, NibbleKind::nib));
+  for (const Packed& row : packed_disks()) {
+    SCOPED_TRACE(row.what);
+    disks.put(row.name, row.make(disks));
+    const ProgramRun bare = run_disk(disks.dir.path(), {"--list", row.bare});
+    const ProgramRun list = run_disk(disks.dir.path(), {"--list", row.name});
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "");
+    EXPECT_EQ(list.out, row.entry + bare.out);
+    const ProgramRun check = run_disk(disks.dir.path(), {"--check", row.name});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find(": no problems found"), std::string::npos) << check.out;
+    const auto want = extracted(disks, row.bare, "bare-" + row.name);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(extracted(disks, row.name, "out-" + row.name), want);
+  }
+}
+
+// Info-ZIP's zip and gzip, independent writers, where the machine has them.
+TEST(DiskArchive, ArchivesOfDebiansZipAndGzipReadAsTheBareImage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "zip and gzip are the build machine's";
+#else
+  if (std::system("command -v zip >/dev/null && command -v gzip >/dev/null") != 0) GTEST_SKIP() << "no zip or gzip";
+  const Disks disks;
+  const std::string at = "cd '" + disks.dir.path().string() + "' && ";
+  ASSERT_EQ(std::system((at + "gzip -k -9 A.po && zip -q -9 both.zip A.po D.dsk && zip -q -0 D0.zip D.dsk").c_str()),
+            0);
+  const auto prodos = extracted(disks, "A.po", "bare-A");
+  const auto dos33 = extracted(disks, "D.dsk", "bare-D");
+  EXPECT_EQ(extracted(disks, "A.po.gz", "gz"), prodos);
+  EXPECT_EQ(extracted(disks, "D0.zip", "stored"), dos33);
+  const auto both = extracted(disks, "both.zip", "both");
+  EXPECT_EQ(both.size(), prodos.size() + dos33.size());
+  for (const auto& [path, bytes] : prodos) EXPECT_EQ(both.at("A.po/" + path), bytes) << path;
+  for (const auto& [path, bytes] : dos33) EXPECT_EQ(both.at("D.dsk/" + path), bytes) << path;
+#endif
+}
+
+TEST(DiskArchive, AZipOfSeveralDisksGivesEachUnderItsEntry) {
+  const Disks disks;
+  disks.put("ALL.zip", make_zip({{"A.po", disks.prodos}, {"README.TXT", {'h', 'i', '\n'}}, {"sub/", {}},
+                                 {"sub/D.dsk", disks.dos33}}));
+  const ProgramRun a = run_disk(disks.dir.path(), {"--list", "A.po"});
+  const ProgramRun d = run_disk(disks.dir.path(), {"--list", "D.dsk"});
+  const ProgramRun list = run_disk(disks.dir.path(), {"--list", "ALL.zip"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.err, "");
+  EXPECT_EQ(list.out, "ALL.zip: README.TXT: no disk image, not read\nA.po:\n" + a.out + "sub/D.dsk:\n" + d.out);
+
+  const ProgramRun check = run_disk(disks.dir.path(), {"-q", "--check", "ALL.zip"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out + check.err, "");
+
+  const auto prodos = extracted(disks, "A.po", "bare-A");
+  const auto dos33 = extracted(disks, "D.dsk", "bare-D");
+  const ProgramRun run = run_disk(disks.dir.path(), {"--extract", "ALL.zip", "out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("ALL.zip/sub/D.dsk: 4 files extracted into out"), std::string::npos) << run.out;
+  std::map<std::string, Bytes> want;
+  for (const auto& [path, bytes] : prodos) want["A.po/" + path] = bytes;
+  for (const auto& [path, bytes] : dos33) want["sub/D.dsk/" + path] = bytes;
+  EXPECT_EQ(tree_of(disks.dir / "out"), want);
+}
+
+// Entry names are paths of someone else's machine: each disk's folder stays
+// inside DIR, whatever its entry says, and its name is shown escaped.
+TEST(DiskArchive, EntryNamesNeverLeadOutsideDir) {
+  const Disks disks;
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"../../evil.po", "evil.po"},  {"/abs/x.po", "abs/x.po"},     {"C:\\win\\y.po", "win/y.po"},
+      {"..\\..\\z.po", "z.po"},      {"a\x1B[2Jb.po", "a%1B[2Jb.po"}, {"CON.po", "%43ON.po"},
+      {"./.hidden. ", "%2Ehidden.%20"}, {"q?.po", "q%3F.po"},
+  };
+  std::vector<ZipItem> items;
+  for (const auto& [entry, folder] : names) items.push_back({entry, disks.prodos});
+  disks.put("H.zip", make_zip(items));
+  fs::create_directories(disks.dir / "deep" / "er");
+  const auto before = snapshot_tree(disks.dir.path());
+  const ProgramRun list = run_disk(disks.dir.path(), {"--list", "H.zip"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("\na\\x1B[2Jb.po:\n"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find('\x1B'), std::string::npos);
+
+  const ProgramRun run = run_disk(disks.dir / "deep" / "er", {"--extract", "../../H.zip", "out"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto after = snapshot_tree(disks.dir.path());
+  for (const auto& [path, what] : after) {
+    if (path.rfind("deep/er/out", 0) == 0) continue;
+    ASSERT_TRUE(before.count(path) == 1 && before.at(path) == what) << path << " was made or changed";
+  }
+  for (const auto& [entry, folder] : names) {
+    EXPECT_TRUE(fs::exists(disks.dir / "deep" / "er" / "out" / fs::path(folder) / "ART" / "SET.A")) << folder;
+  }
+  EXPECT_EQ(entries_of(disks.dir / "deep" / "er" / "out").size(), names.size());  // one folder each, abs/ holding x.po
+}
+
+// Each refusal: its message, status 1, every file of the folder as it was,
+// for --list, --check and --extract alike.
+struct Refusal {
+  const char* what;
+  std::function<Bytes(const Disks&)> make;
+  std::string err;  // the line standard error holds
+  // The other entry of a damaged archive: it is still read (listed, and
+  // extracted into DIR).
+  bool other_read = false;
+};
+
+Bytes damaged_zip(const Disks& d, const std::function<void(Bytes&, const ZipHeaders&)>& damage) {
+  ZipHeaders headers;
+  Bytes zip = make_zip({{"A.po", d.prodos}, {"D.dsk", d.dos33}}, &headers);
+  damage(zip, headers);
+  return zip;
+}
+
+std::vector<Refusal> refusals() {
+  return {
+      {"a gzip bomb", [](const Disks&) { return make_gzip(Bytes(std::size_t{40} << 20, 0), 2); },
+       "X: gzip file: it unpacks to more than 34602560 bytes, the largest image: refused (a gzip bomb?)"},
+      {"a gzip file declaring too much", [](const Disks&) { return make_gzip(Bytes(std::size_t{40} << 20, 0)); },
+       "X: gzip file: it declares 41943040 bytes, more than 34602560, the largest image: refused"},
+      {"a ZIP entry declaring too much",
+       [](const Disks&) { return make_zip({{"Z.po", Bytes(std::size_t{40} << 20, 0)}}); },
+       "X: ZIP archive: entry Z.po: it declares 41943040 bytes, more than 34602560 (the largest image); left out"},
+      {"a ZIP bomb past deflate's ratio",
+       [](const Disks&) {
+         ZipHeaders headers;
+         Bytes zip = make_zip({{"Z.po", Bytes(4096, 0)}}, &headers);
+         put_le32(zip, headers.local[0] + 22, 30000000);
+         put_le32(zip, headers.central[0] + 24, 30000000);
+         return zip;
+       },
+       "X: ZIP archive: entry Z.po: it declares 30000000 bytes from 20, more than deflate can give (a ZIP bomb?); "
+       "left out"},
+      {"a ZIP entry inflating past its size",
+       [](const Disks& d) {
+         return damaged_zip(d, [](Bytes& zip, const ZipHeaders& h) {
+           put_le32(zip, h.local[0] + 22, 1000);
+           put_le32(zip, h.central[0] + 24, 1000);
+         });
+       },
+       "X: damaged ZIP archive: entry A.po: it inflates past the 1000 bytes it declares; left out", true},
+      {"a bad CRC",
+       [](const Disks& d) {
+         return damaged_zip(d, [](Bytes& zip, const ZipHeaders& h) {
+           put_le32(zip, h.local[1] + 14, 0x12345678);
+           put_le32(zip, h.central[1] + 16, 0x12345678);
+         });
+       },
+       "X: damaged ZIP archive: entry D.dsk: its CRC-32 is $", true},
+      {"a local header disagreeing",
+       [](const Disks& d) {
+         return damaged_zip(d, [](Bytes& zip, const ZipHeaders& h) { put_le32(zip, h.local[1] + 18, 5); });
+       },
+       "X: damaged ZIP archive: entry D.dsk: its local header disagrees with the central directory; left out", true},
+      {"a truncated ZIP",
+       [](const Disks& d) {
+         Bytes zip = make_zip({{"A.po", d.prodos}});
+         zip.resize(zip.size() / 2);
+         return zip;
+       },
+       "X: damaged ZIP archive: no end of central directory record (the archive is cut short?)"},
+      {"a ZIP whose data runs past its end",
+       [](const Disks& d) {
+         return damaged_zip(d, [](Bytes& zip, const ZipHeaders& h) {
+           put_le32(zip, h.local[1] + 18, 0x00F00000);
+           put_le32(zip, h.central[1] + 20, 0x00F00000);
+         });
+       },
+       "X: damaged ZIP archive: entry D.dsk: its data runs past the end of the archive (15728640 bytes declared); "
+       "left out", true},
+      {"a truncated gzip file",
+       [](const Disks& d) {
+         Bytes gz = make_gzip(d.prodos);
+         gz.resize(gz.size() - 20);
+         return gz;
+       },
+       "X: damaged gzip file: member 1: its deflate data is cut short"},
+      {"a gzip file with a bad CRC",
+       [](const Disks& d) {
+         Bytes gz = make_gzip(d.prodos);
+         gz[gz.size() - 8] ^= 1;
+         return gz;
+       },
+       "X: damaged gzip file: member 1: its CRC-32 is $"},
+      {"archives nested five deep",
+       [](const Disks& d) {
+         Bytes inner = d.prodos;
+         std::string name = "A.po";
+         for (int level = 0; level < 5; ++level) {
+           inner = make_zip({{name, inner}});
+           name = "L" + std::to_string(level) + ".zip";
+         }
+         return inner;
+       },
+       "X: L3.zip/L2.zip/L1.zip/L0.zip: archives nested more than 4 deep, which are not read; left out"},
+  };
+}
+
+TEST(DiskArchive, BombsDamageAndDeepNestingAreRefusedTouchingNothing) {
+  const Disks disks;
+  for (const Refusal& row : refusals()) {
+    SCOPED_TRACE(row.what);
+    disks.put("X", row.make(disks));
+    const auto before = snapshot_tree(disks.dir.path());
+    for (const char* command : {"--list", "--check", "--extract"}) {
+      std::vector<std::string> args{command, "X"};
+      if (std::string(command) == "--extract") args.push_back("out");
+      const ProgramRun run = run_disk(disks.dir.path(), args);
+      EXPECT_EQ(run.status, 1) << command;
+      EXPECT_NE(run.err.find("pelnor-disk: " + row.err), std::string::npos) << command << ": " << run.err;
+      if (!row.other_read) {
+        EXPECT_TRUE(snapshot_tree(disks.dir.path()) == before) << command << ": a file was made or changed";
+        continue;
+      }
+      const std::string other = row.err.find("entry A.po") != std::string::npos ? "D.dsk" : "A.po";
+      if (std::string(command) == "--extract") {
+        EXPECT_EQ(tree_of(disks.dir / "out"), extracted(disks, other, "bare")) << "the sound entry is extracted";
+        fs::remove_all(disks.dir / "bare");
+      } else if (std::string(command) == "--list") {
+        const ProgramRun bare = run_disk(disks.dir.path(), {"--list", other});
+        EXPECT_EQ(run.out, other + ":\n" + bare.out) << "the sound entry is still listed";
+      }
+    }
+    fs::remove_all(disks.dir / "out");
+  }
+}
+
+TEST(DiskArchive, AnArchiveOfNoDiskSaysWhatItHolds) {
+  const Disks disks;
+  disks.put("T.zip", make_zip({{"a.txt", {'a'}}, {"b.txt", {'b'}}}));
+  disks.put("E.zip", make_zip({}));
+  const auto before = snapshot_tree(disks.dir.path());
+  ProgramRun run = run_disk(disks.dir.path(), {"--list", "T.zip"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelnor-disk: T.zip: an archive that holds no disk image, only a.txt, b.txt\n");
+  run = run_disk(disks.dir.path(), {"--extract", "E.zip", "out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelnor-disk: E.zip: an archive that holds no disk image\n");
+  EXPECT_TRUE(snapshot_tree(disks.dir.path()) == before) << "a file was made or changed";
+}
+
+TEST(DiskArchive, EntryFoldersAreMadeSafe) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"A.DSK", "A.DSK"},       {"../../A.DSK", "A.DSK"}, {"C:\\X\\B.PO", "X/B.PO"}, {"//srv/share/C.PO", "srv/share/C.PO"},
+      {"", "%"},                {"..", "%"},              {"a:b", "a%3Ab"},         {"nul", "%6Eul"},
+      {"LPT1.txt", "%4CPT1.txt"}, {"50%", "50%25"},       {"\xC3\xA9", "%C3%A9"},
+  };
+  for (const auto& [entry, folder] : cases) {
+    EXPECT_EQ(disk::entry_folder(entry).generic_string(), folder) << entry;
+  }
+}
+
+// The worked examples of src/archive/FORMAT.md, byte for byte.
+TEST(DiskArchive, TheFormatNotesWorkedExamplesRead) {
+  const Bytes gzip = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x01, 0x05, 0x00, 0xfa,
+                      0xff, 'h',  'e',  'l',  'l',  'o',  0x86, 0xa6, 0x10, 0x36, 0x05, 0x00, 0x00, 0x00};
+  const archive::Gunzipped unzipped = archive::gunzip(gzip, 100, "the limit");
+  EXPECT_EQ(unzipped.problem, "");
+  EXPECT_EQ(unzipped.bytes, (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  const Bytes zip = {
+      0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0x00, 0x86, 0xa6, 0x10, 0x36,
+      0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x41, 0x2e, 0x50, 0x4f, 0x68, 0x65,
+      0x6c, 0x6c, 0x6f, 0x50, 0x4b, 0x01, 0x02, 0x14, 0x03, 0x14, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21,
+      0x00, 0x86, 0xa6, 0x10, 0x36, 0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00,
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x41, 0x2e, 0x50, 0x4f,
+      0x50, 0x4b, 0x05, 0x06, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x32, 0x00, 0x00, 0x00, 0x27, 0x00,
+      0x00, 0x00, 0x00, 0x00};
+  ASSERT_EQ(zip.size(), 111U);
+  const archive::ZipContents contents = archive::read_zip(zip, {100, 100, "the limit"});
+  EXPECT_TRUE(contents.problems.empty()) << contents.problems.front();
+  ASSERT_EQ(contents.entries.size(), 1U);
+  EXPECT_EQ(contents.entries[0].name, "A.PO");
+  EXPECT_EQ(contents.entries[0].bytes, (Bytes{'h', 'e', 'l', 'l', 'o'}));
+}
+
+}  // namespace
+}  // namespace pelnor::testing

@@ -1,0 +1,73 @@
+// Disks packed in gzip files and ZIP archives as SOURCEs, run as a user
+// would: the library made from a .po.gz, or from a ZIP of the same disk,
+// is the library made from the bare image; a ZIP of several disks gives
+// each disk's graphics in turn; a damaged archive leaves the SOURCE out,
+// naming the entry, and writes no library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "archive/archive_maker.hpp"
+#include "make_support.hpp"
+#include "support/graphics.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+ProgramRun run_disk_program(const fs::path& dir, const std::vector<std::string>& args) {
+  return run_program(PELNOR_DISK_EXE, dir, args);
+}
+
+struct PackedScene {
+  TempDir dir;
+  PackedScene() {
+    write_library(dir / "ART", random_library(12, 41), {"A1", "A2", "", "A4"});
+    EXPECT_EQ(run_disk_program(dir.path(), {"-o", "ART.po", "ART"}).status, 0);
+    EXPECT_EQ(run_disk_program(dir.path(), {"--dos33", "-o", "ART.dsk", "ART"}).status, 0);
+    fs::remove(dir / "ART.DAT");
+    fs::remove(dir / "ART.NAM");
+  }
+  Bytes made(const std::string& source, const std::string& lib) const {
+    const ProgramRun run = run_make(dir.path(), {"-o", lib, source});
+    EXPECT_EQ(run.status, 0) << source << ": " << run.err;
+    return read_file(dir / (lib + ".DAT"));
+  }
+};
+
+TEST(MakeArchiveSource, APackedDiskGivesTheLibraryOfTheBareImage) {
+  const PackedScene scene;
+  const Bytes prodos = read_file(scene.dir / "ART.po");
+  const Bytes dos33 = read_file(scene.dir / "ART.dsk");
+  write_file(scene.dir / "ART.po.gz", make_gzip(prodos, 2));
+  write_file(scene.dir / "ONE.zip", make_zip({{"disks/ART.dsk", dos33}}));
+  write_file(scene.dir / "BOTH.zip", make_zip({{"ART.po", prodos}, {"notes.txt", {'n'}}, {"ART.dsk.gz", make_gzip(dos33)}}));
+  const Bytes from_prodos = scene.made("ART.po", "P");
+  const Bytes from_dos33 = scene.made("ART.dsk", "D");
+  EXPECT_EQ(from_prodos.size(), 12U * 572U);
+  EXPECT_EQ(scene.made("ART.po.gz", "PG"), from_prodos);
+  EXPECT_EQ(read_file(scene.dir / "PG.NAM"), read_file(scene.dir / "P.NAM"));
+  EXPECT_EQ(scene.made("ONE.zip", "DZ"), from_dos33);
+  Bytes both = from_prodos;
+  both.insert(both.end(), from_dos33.begin(), from_dos33.end());
+  EXPECT_EQ(scene.made("BOTH.zip", "B"), both);
+}
+
+TEST(MakeArchiveSource, ADamagedArchiveIsLeftOutNamingItsEntry) {
+  const PackedScene scene;
+  ZipHeaders headers;
+  Bytes zip = make_zip({{"ART.po", read_file(scene.dir / "ART.po")}, {"ART.dsk", read_file(scene.dir / "ART.dsk")}},
+                       &headers);
+  put_le32(zip, headers.local[1] + 14, 1);
+  put_le32(zip, headers.central[1] + 16, 1);
+  write_file(scene.dir / "BAD.zip", zip);
+  const auto before = snapshot_tree(scene.dir.path());
+  const ProgramRun run = run_make(scene.dir.path(), {"-o", "OUT", "BAD.zip"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("BAD.zip: damaged ZIP archive: entry ART.dsk: its CRC-32 is $"), std::string::npos) << run.err;
+  EXPECT_TRUE(snapshot_tree(scene.dir.path()) == before) << "a file was made or changed";
+}
+
+}  // namespace
+}  // namespace pelnor::testing
