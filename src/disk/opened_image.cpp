@@ -1,7 +1,9 @@
 #include "disk/opened_image.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "archive/nufx_archive.hpp"
 #include "disk/host_read.hpp"
 #include "disk/not_an_image.hpp"
 #include "disk/sector_damage.hpp"
@@ -56,10 +58,42 @@ void open_volume(OpenedImage& opened, std::string_view name, std::string& proble
   opened.readable = opened.catalog.found;
 }
 
+// The archive's damage, said before the volume's own problems.
+template <typename Problems>
+void put_first(Problems& problems, const std::vector<std::string>& damage) {
+  for (std::size_t i = 0; i < damage.size(); ++i)
+    problems.insert(problems.begin() + static_cast<std::ptrdiff_t>(i), {true, damage[i]});
+}
+
+// A ShrinkIt archive of a disk (.sdk): its disk image thread's blocks, in
+// ProDOS order, read as an image; a thread left out is its damage.
+void open_archived_disk(OpenedImage& opened, const Bytes& file, std::string& problem) {
+  archive::NufxArchive archive = archive::read_nufx(file);
+  opened.media = "ShrinkIt";
+  opened.archived = true;
+  auto disk = std::find_if(archive.files.begin(), archive.files.end(),
+                           [](const archive::ArchivedFile& entry) { return entry.is_disk; });
+  if (disk == archive.files.end()) {
+    problem = archive.problems.empty() ? "a ShrinkIt archive that holds no disk"
+                                       : "a ShrinkIt archive whose disk could not be read: " + archive.problems.front();
+    return;
+  }
+  opened.file = std::move(disk->data);
+  open_volume(opened, ".po", problem);
+  if (opened.dos33)
+    put_first(opened.dos_catalog.problems, archive.problems);
+  else
+    put_first(opened.catalog.problems, archive.problems);
+}
+
 }  // namespace
 
 OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem) {
   OpenedImage opened;
+  if (archive::is_nufx(file)) {
+    open_archived_disk(opened, file, problem);
+    return opened;
+  }
   if (!media::is_nibble_image(file)) {
     opened.file = std::move(file);
     open_volume(opened, name, problem);

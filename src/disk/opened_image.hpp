@@ -41,6 +41,7 @@ struct OpenedImage {
   // is ("WOZ 2", "NIB"; empty for a sector image) and a WOZ file's META
   // lines. `file` then holds the sectors decoded, in DOS order.
   std::string media;
+  bool archived = false;  // `media` is an archive ("ShrinkIt") that held the disk's blocks
   std::vector<std::pair<std::string, std::string>> meta;
 };
 

@@ -81,11 +81,15 @@ int list_dos33(const Options& options, const OpenedImage& image, Console& consol
   return report_problems(options.image, image, true, console) == 0 ? 0 : 1;
 }
 
-// A nibble image (NIB, WOZ) says what it is, and a WOZ file's META lines
+// An archived disk or a nibble image (NIB, WOZ) says what it is, and a WOZ file's META lines
 // follow, escaped as names are: the title, publisher and the like of the
 // original disk.
 void list_media(const OpenedImage& image, Console& console) {
   if (image.media.empty()) return;
+  if (image.archived) {
+    console.result(image.media + " archive of a disk, its blocks unpacked");
+    return;
+  }
   console.result(image.media + " image of a 5.25-inch disk, its sectors decoded from its nibbles");
   for (const auto& [key, value] : image.meta) console.result("  " + printable_name(key) + ": " + printable_name(value));
 }

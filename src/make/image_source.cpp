@@ -29,6 +29,7 @@
 #include "fs/prodos/prodos_name.hpp"
 #include "disk/volume_blocks.hpp"
 #include "make/folder_reading.hpp"
+#include "archive/nufx_archive.hpp"
 #include "media/nibble_disk.hpp"
 #include "make/image_volumes.hpp"
 #include "make/sources.hpp"
@@ -336,9 +337,11 @@ std::optional<SplitName> split_name_of(const std::string& argument) {
 }
 
 // What open_image_bytes will find, without walking the volume: a DOS 3.3
-// disk, or a volume directory header in block 2; or a NIB or WOZ file.
+// disk, or a volume directory header in block 2; or a NIB or WOZ file, or
+// a ShrinkIt archive.
 bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string& argument) {
-  if (media::is_nibble_image(bytes)) return true;  // decoded by open_image_bytes, which says what it finds
+  if (media::is_nibble_image(bytes) || archive::is_nufx(bytes))
+    return true;  // decoded or unpacked by open_image_bytes, which says what it finds
   const disk::VolumeBlocks volume = disk::locate_volume(bytes, file_name_of(argument));
   if (!volume.problem.empty()) return false;
   if (volume.dos33) return true;
