@@ -133,6 +133,7 @@ class RecordReader {
                             std::to_string(kMostUnpacked - unpacked_) + " left of what an archive may give");
       return;
     }
+    unpacked_ += static_cast<std::size_t>(length);  // counted whether it unpacks or not: the work is done either way
     Unpacked out;
     if (thread.format == stored) {
       if (thread.packed.size() < length) {
@@ -156,7 +157,6 @@ class RecordReader {
       leave_out(thread, "is damaged: its CRC is wrong");
       return;
     }
-    unpacked_ += out.bytes.size();
     if (thread.kind == resource_fork) {
       file_entry_.has_resource = true;
       file_entry_.resource = std::move(out.bytes);

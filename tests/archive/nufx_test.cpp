@@ -169,6 +169,13 @@ TEST(ArchiveNufx, Lzw1ThreadsAndResourceForksOfOurWriterReadBackAndNulib2AgreesW
   write_file(dir / "OURS.shk", archive_bytes);
   const ProgramRun check = nulib2(dir.path(), {"-i", "OURS.shk"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+  // nulib2 checks the LZW/1 CRC as the reader does: one flipped, both refuse.
+  WrittenRecord flipped{"FLIPPED", 6, 0, 1, {{2, 2, 0, fork, pack_lzw1(fork), 0, true}}};
+  flipped.threads[0].packed[0] ^= 1;
+  write_file(dir / "FLIPPED.shk", write_nufx({flipped}));
+  EXPECT_NE(nulib2(dir.path(), {"-i", "FLIPPED.shk"}).status, 0);
+  EXPECT_EQ(archive::read_nufx(write_nufx({flipped})).problems,
+            std::vector<std::string>{"\"FLIPPED\": its data fork is damaged: its LZW/1 CRC is wrong, left out"});
 }
 
 }  // namespace
