@@ -12,7 +12,16 @@
 
 namespace pelnor::disk {
 
-OpenedImage open_image(const std::string& path, Console& console) {
+namespace {
+
+bool holds_disk(const archive::NufxArchive& archive) {
+  return std::any_of(archive.files.begin(), archive.files.end(),
+                     [](const archive::ArchivedFile& entry) { return entry.is_disk; });
+}
+
+}  // namespace
+
+OpenedImage open_image(const std::string& path, Console& console, archive::NufxArchive* files) {
   if (const std::string what = not_an_image_entry(path); !what.empty()) {
     console.fail(path, what);
     return {};
@@ -25,6 +34,13 @@ OpenedImage open_image(const std::string& path, Console& console) {
   if (const std::string what = not_an_image(path, read.bytes); !what.empty()) {
     console.fail(path, what);
     return {};
+  }
+  if (files != nullptr && archive::is_nufx(read.bytes)) {
+    archive::NufxArchive archive = archive::read_nufx(read.bytes);
+    if (!holds_disk(archive) && !archive.files.empty()) {
+      *files = std::move(archive);
+      return {};
+    }
   }
   std::string problem;
   OpenedImage opened = open_image_bytes(std::move(read.bytes), path, problem);
@@ -73,6 +89,10 @@ void open_archived_disk(OpenedImage& opened, const Bytes& file, std::string& pro
   opened.archived = true;
   auto disk = std::find_if(archive.files.begin(), archive.files.end(),
                            [](const archive::ArchivedFile& entry) { return entry.is_disk; });
+  if (disk == archive.files.end() && !archive.files.empty()) {
+    problem = "a ShrinkIt archive of files, not of a disk (pelnor-disk --list shows them)";
+    return;
+  }
   if (disk == archive.files.end()) {
     problem = archive.problems.empty() ? "a ShrinkIt archive that holds no disk"
                                        : "a ShrinkIt archive whose disk could not be read: " + archive.problems.front();

@@ -4,9 +4,10 @@
 // type letter, flags (locked, deleted), sectors, and a B file's address and
 // length (an A or I file's length). The check says every problem the walk
 // found, each in a message of its own, and nothing at all on stderr for a
-// sound volume.
+// sound volume. An archive of files is listed and checked by archive_listing.
 #include <cstdio>
 
+#include "disk/archive_listing.hpp"
 #include "disk/disk_run.hpp"
 #include "fs/prodos/file_types.hpp"
 #include "disk/opened_image.hpp"
@@ -97,7 +98,9 @@ void list_media(const OpenedImage& image, Console& console) {
 }  // namespace
 
 int run_list(const Options& options, Console& console) {
-  const OpenedImage image = open_image(options.image, console);
+  archive::NufxArchive archived;
+  const OpenedImage image = open_image(options.image, console, &archived);
+  if (archived.found) return list_archive(options.image, archived, console);
   if (!image.readable) {
     report_problems(options.image, image, true, console);
     return 1;
@@ -116,7 +119,9 @@ int run_list(const Options& options, Console& console) {
 }
 
 int run_check(const Options& options, Console& console) {
-  const OpenedImage image = open_image(options.image, console);
+  archive::NufxArchive archived;
+  const OpenedImage image = open_image(options.image, console, &archived);
+  if (archived.found) return check_archive(options.image, archived, console);
   const std::size_t problems = report_problems(options.image, image, false, console);
   if (!image.readable) return 1;
   if (problems != 0) return 1;
