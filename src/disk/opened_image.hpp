@@ -52,7 +52,7 @@ struct OpenedImage {
 // library, a picture or any other file that is no image is named for what
 // it is (not_an_image.hpp), and nothing is read of it as a volume.
 // With `files`, a ShrinkIt archive of files (no disk in it) is read into
-// it, and no volume (for --list and --check); without, it is named as no
+// it, and no volume (for --list, --check and --extract); without, it is named as no
 // disk image.
 OpenedImage open_image(const std::string& path, Console& console, archive::NufxArchive* files = nullptr);
 

@@ -1,5 +1,6 @@
 // Archives of files (.shk) through the programs: pelnor-disk --list and
-// --check show what nulib2 packed, and pelnor-make takes the Print Shop
+// --check show what nulib2 packed, --extract writes it as a disk's files
+// (hostile names made safe), and pelnor-make takes the Print Shop
 // files of an archive as it takes them from the disk they came from. Skipped
 // where nulib2 is not installed (scripts/install-deps installs it).
 #include <gtest/gtest.h>
@@ -53,12 +54,48 @@ TEST(ArchiveShk, ListAndCheckShowEachFileItsTypeAndItsForks) {
   EXPECT_EQ(check_damaged.status, 1);
   EXPECT_EQ(check_damaged.out, "");
   EXPECT_EQ(check_damaged.err, damage);
-  // Extracting an archive of files is not done: said, and nothing written.
+  EXPECT_TRUE(tree_of(dir.path()) == before);
+  // Extracted, the damaged file is left out and named; the forked one is
+  // written with its resource fork in AppleDouble form beside it.
   const ProgramRun extract = run_disk(dir.path(), {"--extract", "B.shk", "OUT"});
   EXPECT_EQ(extract.status, 1);
-  EXPECT_EQ(extract.err,
-            "pelnor-disk: B.shk: a ShrinkIt archive of files, not of a disk (pelnor-disk --list shows them)\n");
-  EXPECT_TRUE(tree_of(dir.path()) == before);
+  EXPECT_EQ(extract.err, damage);
+  EXPECT_EQ(extract.out, "B.shk: 1 file extracted into OUT, 1 with a resource fork in ._NAME\n");
+  const std::map<std::string, Bytes> out = tree_of(dir / "OUT");
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(out.at("FORKED") == Bytes(10, 1));
+  const Bytes& apple_double = out.at("._FORKED");
+  ASSERT_GE(apple_double.size(), 300u);
+  EXPECT_TRUE(Bytes(apple_double.begin(), apple_double.begin() + 4) == (Bytes{0x00, 0x05, 0x16, 0x07}));
+  EXPECT_TRUE(Bytes(apple_double.end() - 300, apple_double.end()) == Bytes(300, 2));
+}
+
+TEST(ArchiveShk, ExtractingHostileNamesKeepsEveryFileInsideDirUnderASafeName) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> names{
+      {"../EVIL", "%2E%2E/EVIL"},  {"./DOT", "%2E/DOT"},       {"/ROOT", "%/ROOT"},
+      {"ESC\x1B[2J", "ESC%1B[2J"}, {"._X", "%2E_X"},           {"100%", "100%25"},
+      {"TRAIL.", "TRAIL%2E"},       {"A\\B", "A%5CB"},         {"SUB/FILE", "SUB/FILE"},
+  };
+  std::vector<WrittenRecord> records;
+  std::map<std::string, Bytes> wanted;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Bytes bytes(i + 1, static_cast<std::uint8_t>(i));
+    records.push_back({names[i].first, 0x06, 0, 1, {{2, 0, 0, bytes, {}, 0, true}}});
+    wanted[names[i].second] = bytes;
+  }
+  const Bytes archive_bytes = write_nufx(records);
+  std::filesystem::create_directories(dir / "WORK");
+  write_file(dir / "WORK" / "H.shk", archive_bytes);
+  write_file(dir / "EVIL", Bytes{7, 7, 7});  // a bystander beside the folder worked in
+  const ProgramRun extract = run_disk(dir / "WORK", {"-q", "--extract", "H.shk", "OUT"});
+  EXPECT_EQ(extract.status, 0) << extract.err;
+  EXPECT_EQ(extract.err, "");
+  EXPECT_TRUE(tree_of(dir / "WORK" / "OUT") == wanted);
+  EXPECT_TRUE(read_file(dir / "WORK" / "H.shk") == archive_bytes);
+  EXPECT_TRUE(read_file(dir / "EVIL") == (Bytes{7, 7, 7}));
+  EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"EVIL", "WORK"}));
+  EXPECT_EQ(entries_of(dir / "WORK"), (std::vector<std::string>{"H.shk", "OUT"}));
 }
 
 #ifdef PELNOR_MAKE_EXE
@@ -94,6 +131,10 @@ TEST(ArchiveShk, PelnorMakeTakesAnArchivesPrintShopFilesAsTheDisksTheyCameFrom) 
   EXPECT_NE(make.out.find("A.shk: ShrinkIt archive, 12 graphics: folder LIB pelnor wrote"), std::string::npos) << make.out;
   EXPECT_TRUE(read_file(dir / "FROM-SHK.DAT") == read_file(dir / "FROM-PO.DAT"));
   EXPECT_TRUE(read_file(dir / "FROM-SHK.NAM") == read_file(dir / "FROM-PO.NAM"));
+  // Extracted, the same files as from the disk.
+  const ProgramRun extract = run_disk(dir.path(), {"-q", "--extract", "A.shk", "FROM-SHK"});
+  EXPECT_EQ(extract.status, 0) << extract.err;
+  EXPECT_TRUE(tree_of(dir / "FROM-SHK") == tree_of(dir / "X"));
 }
 #endif
 
