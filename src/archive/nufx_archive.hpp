@@ -34,7 +34,9 @@ struct ArchivedFile {
   bool is_disk = false;  // `data` holds the disk's blocks
 };
 
+// What an archive gives (a Binary II one too: binary2_archive.hpp).
 struct NufxArchive {
+  std::string kind = "ShrinkIt";  // what the programs call it: "ShrinkIt", "Binary II"
   bool found = false;  // false: not NuFX, or its master header is unusable
   std::vector<ArchivedFile> files;
   std::vector<std::string> problems;  // each names what it left out

@@ -24,7 +24,7 @@ std::string file_line(const archive::ArchivedFile& file) {
 }
 
 std::string archive_line(const archive::NufxArchive& files) {
-  return "ShrinkIt archive, " + counted(files.files.size(), "file", "files");
+  return files.kind + " archive, " + counted(files.files.size(), "file", "files");
 }
 
 }  // namespace

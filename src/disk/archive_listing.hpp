@@ -1,4 +1,4 @@
-// --list and --check of an archive of files (ShrinkIt), which holds no
+// --list and --check of an archive of files (ShrinkIt, Binary II), which holds no
 // volume: each file's name (its folders parted by "/", whatever separator
 // the archive kept), ProDOS type, aux type and the sizes of its forks; then
 // each thread left out, which makes the status 1.

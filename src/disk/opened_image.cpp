@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "archive/nufx_archive.hpp"
+#include "archive/archive.hpp"
 #include "disk/host_read.hpp"
 #include "disk/not_an_image.hpp"
 #include "disk/sector_damage.hpp"
@@ -35,8 +35,8 @@ OpenedImage open_image(const std::string& path, Console& console, archive::NufxA
     console.fail(path, what);
     return {};
   }
-  if (files != nullptr && archive::is_nufx(read.bytes)) {
-    archive::NufxArchive archive = archive::read_nufx(read.bytes);
+  if (files != nullptr && archive::is_archive(read.bytes)) {
+    archive::NufxArchive archive = archive::read_archive(read.bytes);
     if (!holds_disk(archive) && !archive.files.empty()) {
       *files = std::move(archive);
       return {};
@@ -81,21 +81,22 @@ void put_first(Problems& problems, const std::vector<std::string>& damage) {
     problems.insert(problems.begin() + static_cast<std::ptrdiff_t>(i), {true, damage[i]});
 }
 
-// A ShrinkIt archive of a disk (.sdk): its disk image thread's blocks, in
+// An archive of a disk (a ShrinkIt .sdk): its disk image thread's blocks, in
 // ProDOS order, read as an image; a thread left out is its damage.
 void open_archived_disk(OpenedImage& opened, const Bytes& file, std::string& problem) {
-  archive::NufxArchive archive = archive::read_nufx(file);
-  opened.media = "ShrinkIt";
+  archive::NufxArchive archive = archive::read_archive(file);
+  opened.media = archive.kind;
   opened.archived = true;
   auto disk = std::find_if(archive.files.begin(), archive.files.end(),
                            [](const archive::ArchivedFile& entry) { return entry.is_disk; });
   if (disk == archive.files.end() && !archive.files.empty()) {
-    problem = "a ShrinkIt archive of files, not of a disk (pelnor-disk --list shows them)";
+    problem = "a " + archive.kind + " archive of files, not of a disk (pelnor-disk --list shows them)";
     return;
   }
   if (disk == archive.files.end()) {
-    problem = archive.problems.empty() ? "a ShrinkIt archive that holds no disk"
-                                       : "a ShrinkIt archive whose disk could not be read: " + archive.problems.front();
+    problem = archive.problems.empty() ? "a " + archive.kind + " archive that holds no disk"
+                                       : "a " + archive.kind + " archive whose disk could not be read: " +
+                                             archive.problems.front();
     return;
   }
   opened.file = std::move(disk->data);
@@ -110,7 +111,7 @@ void open_archived_disk(OpenedImage& opened, const Bytes& file, std::string& pro
 
 OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem) {
   OpenedImage opened;
-  if (archive::is_nufx(file)) {
+  if (archive::is_archive(file)) {
     open_archived_disk(opened, file, problem);
     return opened;
   }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/nufx_archive.hpp"
+#include "archive/archive.hpp"
 #include "io/bytes.hpp"
 #include "fs/prodos/catalog.hpp"
 #include "disk/console.hpp"
@@ -51,7 +51,7 @@ struct OpenedImage {
 // of a block is read up to it and the lost part is damage. A folder, a
 // library, a picture or any other file that is no image is named for what
 // it is (not_an_image.hpp), and nothing is read of it as a volume.
-// With `files`, a ShrinkIt archive of files (no disk in it) is read into
+// With `files`, an archive of files (ShrinkIt, Binary II; no disk in it) is read into
 // it, and no volume (for --list, --check and --extract); without, it is named as no
 // disk image.
 OpenedImage open_image(const std::string& path, Console& console, archive::NufxArchive* files = nullptr);

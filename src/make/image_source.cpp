@@ -29,7 +29,7 @@
 #include "fs/prodos/prodos_name.hpp"
 #include "disk/volume_blocks.hpp"
 #include "make/folder_reading.hpp"
-#include "archive/nufx_archive.hpp"
+#include "archive/archive.hpp"
 #include "media/nibble_disk.hpp"
 #include "make/image_volumes.hpp"
 #include "make/sources.hpp"
@@ -379,9 +379,9 @@ std::optional<SplitName> split_name_of(const std::string& argument) {
 
 // What open_image_bytes will find, without walking the volume: a DOS 3.3
 // disk, or a volume directory header in block 2; or a NIB or WOZ file, or
-// a ShrinkIt archive.
+// an archive (ShrinkIt, Binary II).
 bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string& argument) {
-  if (media::is_nibble_image(bytes) || archive::is_nufx(bytes))
+  if (media::is_nibble_image(bytes) || archive::is_archive(bytes))
     return true;  // decoded or unpacked by open_image_bytes, which says what it finds
   const disk::VolumeBlocks volume = disk::locate_volume(bytes, file_name_of(argument));
   if (!volume.problem.empty()) return false;
@@ -392,7 +392,7 @@ bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string
 }
 
 std::string image_what(const ImageVolume& volume) {
-  if (volume.archive) return "ShrinkIt archive";
+  if (volume.archive) return volume.files.kind + " archive";
   if (volume.image.dos33) return "DOS 3.3 disk, volume " + std::to_string(volume.image.dos_catalog.volume);
   return "ProDOS volume /" + disk::printable_name(volume.image.catalog.volume_name);
 }
@@ -437,8 +437,8 @@ SourceOutcome read_file_archive(const std::string& argument, archive::NufxArchiv
 }  // namespace
 
 SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes) {
-  if (archive::is_nufx(bytes)) {
-    archive::NufxArchive files = archive::read_nufx(bytes);
+  if (archive::is_archive(bytes)) {
+    archive::NufxArchive files = archive::read_archive(bytes);
     const bool disk = std::any_of(files.files.begin(), files.files.end(),
                                   [](const archive::ArchivedFile& file) { return file.is_disk; });
     if (!disk && !files.files.empty()) return read_file_archive(argument, std::move(files));
