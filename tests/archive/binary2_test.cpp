@@ -136,5 +136,54 @@ TEST(ArchiveBinary2, DamagedCutAndHostileArchivesAreNamedAndBounded) {
   EXPECT_TRUE(out.bytes.empty());
 }
 
+// The same disk as a .po, a .sdk (nulib2's) and that .sdk wrapped in a .bxy;
+// the disk's files as a .bny: listed, checked, extracted and made from alike.
+TEST(ArchiveBinary2, ABxyOfADiskAndABnyOfItsFilesGiveWhatTheDiskGives) {
+  if (!have_nulib2()) GTEST_SKIP() << "nulib2 not installed";
+  TempDir dir;
+  write_named_library(dir / "LIB", 12, 3);
+  ASSERT_EQ(run_disk(dir.path(), {"-q", "--size", "140k", "-o", "D.po", "LIB"}).status, 0);
+  std::filesystem::create_directories(dir / "PACK");
+  std::filesystem::copy_file(dir / "D.po", dir / "PACK" / "DISK");
+  ASSERT_EQ(run_program(kNulib2, dir / "PACK", {"-ak", "../D.sdk", "DISK"}).status, 0);
+  write_file(dir / "D.bxy", write_binary2({{"D.SDK", 0xE0, 0x8002, read_file(dir / "D.sdk"), false, false, {}}}));
+
+  const ProgramRun list_po = run_disk(dir.path(), {"--list", "D.po"});
+  const ProgramRun list_bxy = run_disk(dir.path(), {"--list", "D.bxy"});
+  EXPECT_EQ(list_bxy.status, 0) << list_bxy.err;
+  EXPECT_EQ(list_bxy.out, "ShrinkIt archive of a disk, its blocks unpacked\n" + list_po.out);
+  EXPECT_EQ(run_disk(dir.path(), {"--check", "D.bxy"}).status, 0);
+  ASSERT_EQ(run_disk(dir.path(), {"-q", "--extract", "D.po", "FROM-PO"}).status, 0);
+  ASSERT_EQ(run_disk(dir.path(), {"-q", "--extract", "D.bxy", "FROM-BXY"}).status, 0);
+  EXPECT_TRUE(tree_of(dir / "FROM-BXY") == tree_of(dir / "FROM-PO"));
+
+  // The disk's files in a .bny, in catalog order, with their types; some squeezed.
+  std::vector<Binary2File> entries{{"LIB", 0x0F, 0, {}, false, true, {}}};
+  const ReadBack back = read_back(dir / "D.po");
+  for (const disk::CatalogEntry& entry : back.catalog.entries) {
+    if (entry.is_directory()) continue;
+    const std::string path = entry.path.substr(1);  // "LIB/G1"
+    entries.push_back({path, entry.file_type, entry.aux, read_file(dir / "FROM-PO" / path), entries.size() % 2 == 0,
+                       false, {}});
+  }
+  write_file(dir / "F.bny", write_binary2(entries));
+  const ProgramRun list = run_disk(dir.path(), {"--list", "F.bny"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out.substr(0, list.out.find('\n')),
+            "Binary II archive, " + std::to_string(entries.size() - 1) + " files");
+  ASSERT_EQ(run_disk(dir.path(), {"-q", "--extract", "F.bny", "FROM-BNY"}).status, 0);
+  EXPECT_TRUE(tree_of(dir / "FROM-BNY") == tree_of(dir / "FROM-PO"));
+#ifdef PELNOR_MAKE_EXE
+  ASSERT_EQ(run_program(PELNOR_MAKE_EXE, dir.path(), {"-o", "M-PO", "D.po"}).status, 0);
+  for (const std::string source : {"D.bxy", "F.bny"}) {
+    SCOPED_TRACE(source);
+    const ProgramRun make = run_program(PELNOR_MAKE_EXE, dir.path(), {"--overwrite", "-o", "M-ARCHIVE", source});
+    EXPECT_EQ(make.status, 0) << make.err;
+    EXPECT_TRUE(read_file(dir / "M-ARCHIVE.DAT") == read_file(dir / "M-PO.DAT"));
+    EXPECT_TRUE(read_file(dir / "M-ARCHIVE.NAM") == read_file(dir / "M-PO.NAM"));
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace pelnor::testing
