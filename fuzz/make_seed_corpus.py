@@ -303,3 +303,26 @@ runs = bytes([48, 0]) + bytes([0xDB, 0, 0xFF]) * 16
 put("nufx_archive", "seed-lzw2-runs", b"\3" + (4096).to_bytes(3, "little") + b"\xfe\xdb" + runs)
 put("nufx_archive", "seed-lzw1-stored", b"\1" + (4096).to_bytes(3, "little") +
     le16(crc16(bytes(4096))) + b"\xfe\xdb" + le16(4096) + b"\0" + bytes(4096))
+
+
+# binary2_archive: a first byte of 0 and a Binary II archive of two files,
+# or 1 and a Squeezed file (a tree of one node: 'A' on 0, the end on 1).
+def binary2(files):
+    out = bytearray()
+    for i, (fname, ftype, data, flags) in enumerate(files):
+        head = bytearray(128)
+        head[0:3] = b"\x0a\x47\x4c"
+        head[3], head[4], head[7], head[18] = 0xE3, ftype, 1, 2
+        head[20:23] = len(data).to_bytes(3, "little")
+        head[23] = len(fname)
+        head[24:24 + len(fname)] = fname
+        head[125], head[126], head[127] = flags, 1, len(files) - 1 - i
+        out += head + data
+        out += bytes(-len(out) % 128)
+    return bytes(out)
+
+
+squeezed = b"\x76\xff" + le16(ord("A") * 3) + b"A\0" + le16(1) + le16(0x10000 - 0x42) + le16(0x10000 - 257) + b"\x08"
+put("binary2_archive", "seed-files", b"\0" + binary2([(b"ART/CAT", 6, random_bytes(576), 0),
+                                                    (b"AAA.QQ", 4, squeezed, 0x80)]))
+put("binary2_archive", "seed-squeezed", b"\1" + squeezed)
