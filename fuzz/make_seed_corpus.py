@@ -408,3 +408,69 @@ put("archive_reader", "seed-zip-deflated", bytes([1]) + _zip([("A.PO", _disk), (
 put("archive_reader", "seed-zip-stored", bytes([1]) + _zip([("A.PO", _disk[:900])], deflated=False))
 put("archive_reader", "seed-zip-of-gzip", bytes([2]) + _zip([("A.PO.GZ", _gz)]))
 put("archive_reader", "seed-gzip-of-zip", bytes([2]) + _gzip.compress(_zip([("in.zip", _zip([("A.PO", _disk)]))]), mtime=0))
+
+# nufx_archive: a first byte of 0 and a whole ShrinkIt archive (stored
+# threads, their CRCs right), or 1 / 3 and an LZW/1 / LZW/2 thread behind its
+# claimed length.
+def crc16(data, crc=0):
+    for b in data:
+        crc ^= b << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    return crc
+
+
+def nufx(records):
+    out = bytearray(b"\x4e\xf5\x46\xe9\x6c\xe5\0\0" + len(records).to_bytes(4, "little"))
+    out += bytes(48 - len(out))
+    out[28] = 2
+    for fname, ftype, aux, threads in records:
+        head = bytearray(b"\x4e\xf5\x46\xd8\0\0") + le16(60) + le16(3) + (len(threads) + 1).to_bytes(4, "little")
+        head += le16(1) + le16(ord(":")) + (0xE3).to_bytes(4, "little") + ftype.to_bytes(4, "little")
+        head += aux.to_bytes(4, "little") + le16(1) + bytes(24) + le16(0) + le16(0)
+        body = bytearray(fname)
+        head += le16(3) + le16(0) + le16(0) + le16(0) + len(fname).to_bytes(4, "little") * 2
+        for kind, data in threads:
+            head += le16(2) + le16(0) + le16(kind) + le16(crc16(data, 0xFFFF)) + len(data).to_bytes(4, "little") * 2
+            body += data
+        crc = crc16(head[6:])
+        head[4:6] = le16(crc)
+        out += head + body
+    out[38:42] = len(out).to_bytes(4, "little")
+    out[6:8] = le16(crc16(out[8:48]))
+    return bytes(out)
+
+
+put("nufx_archive", "seed-files", b"\0" + nufx([(b"ART:CAT", 6, 0x5800, [(0, random_bytes(576))]),
+                                               (b"README", 4, 0, [(0, b"HELLO\r" * 40)])]))
+put("nufx_archive", "seed-forked", b"\0" + nufx([(b"FORKED", 0xB3, 0xDB07, [(0, b"\1\2\3"), (2, b"RES" * 50)])]))
+put("nufx_archive", "seed-disk", b"\0" + nufx([(b"DISK", 0, 280, [(1, bytes(2048))])]))
+# 4K of zeros as one LZW/2 chunk kept run-length coded only (16 runs), and
+# as one LZW/1 chunk stored whole behind its CRC.
+runs = bytes([48, 0]) + bytes([0xDB, 0, 0xFF]) * 16
+put("nufx_archive", "seed-lzw2-runs", b"\3" + (4096).to_bytes(3, "little") + b"\xfe\xdb" + runs)
+put("nufx_archive", "seed-lzw1-stored", b"\1" + (4096).to_bytes(3, "little") +
+    le16(crc16(bytes(4096))) + b"\xfe\xdb" + le16(4096) + b"\0" + bytes(4096))
+
+
+# binary2_archive: a first byte of 0 and a Binary II archive of two files,
+# or 1 and a Squeezed file (a tree of one node: 'A' on 0, the end on 1).
+def binary2(files):
+    out = bytearray()
+    for i, (fname, ftype, data, flags) in enumerate(files):
+        head = bytearray(128)
+        head[0:3] = b"\x0a\x47\x4c"
+        head[3], head[4], head[7], head[18] = 0xE3, ftype, 1, 2
+        head[20:23] = len(data).to_bytes(3, "little")
+        head[23] = len(fname)
+        head[24:24 + len(fname)] = fname
+        head[125], head[126], head[127] = flags, 1, len(files) - 1 - i
+        out += head + data
+        out += bytes(-len(out) % 128)
+    return bytes(out)
+
+
+squeezed = b"\x76\xff" + le16(ord("A") * 3) + b"A\0" + le16(1) + le16(0x10000 - 0x42) + le16(0x10000 - 257) + b"\x08"
+put("binary2_archive", "seed-files", b"\0" + binary2([(b"ART/CAT", 6, random_bytes(576), 0),
+                                                    (b"AAA.QQ", 4, squeezed, 0x80)]))
+put("binary2_archive", "seed-squeezed", b"\1" + squeezed)

@@ -29,7 +29,7 @@ class Unpacker {
   void add(Bytes bytes, std::string name, bool in_zip, std::size_t depth) { add(std::move(bytes), name, name, in_zip, depth); }
 
   void add(Bytes bytes, std::string name, std::string order_name, bool in_zip, std::size_t depth) {
-    if (!is_archive(bytes)) {
+    if (!is_packed(bytes)) {
       out_.files.push_back({std::move(name), std::move(order_name), in_zip, std::move(bytes)});
       return;
     }
@@ -75,7 +75,7 @@ class Unpacker {
 
 }  // namespace
 
-bool is_archive(std::span<const std::uint8_t> file) { return is_gzip(file) || is_zip(file); }
+bool is_packed(std::span<const std::uint8_t> file) { return is_gzip(file) || is_zip(file); }
 
 Unpacked unpack(Bytes file, const std::string& name, std::uint64_t most_per_file, const std::string& what) {
   Unpacker unpacker(most_per_file, what);

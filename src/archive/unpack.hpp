@@ -23,7 +23,7 @@ inline constexpr std::size_t kMostNesting = 4;
 inline constexpr std::uint64_t kMostUnpacked = std::uint64_t{64} << 20;  // 64 MiB
 
 // A gzip file or a ZIP archive.
-bool is_archive(std::span<const std::uint8_t> file);
+bool is_packed(std::span<const std::uint8_t> file);
 
 struct Unpacked {
   struct File {

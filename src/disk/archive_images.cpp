@@ -39,7 +39,7 @@ std::string named_list(const std::vector<std::string>& names) {
 
 ArchiveImages open_archive_images(Bytes file, const std::string& name) {
   ArchiveImages found;
-  if (!archive::is_archive(file)) {
+  if (!archive::is_packed(file)) {
     std::string problem;
     found.images.push_back(open_image_bytes(std::move(file), name, problem));
     if (!problem.empty()) found.problems.push_back(problem);
@@ -66,7 +66,7 @@ ArchiveImages open_archive_images(Bytes file, const std::string& name) {
   return found;
 }
 
-ArchiveImages open_images(const std::string& path, Console& console, bool& failed) {
+ArchiveImages open_images(const std::string& path, Console& console, bool& failed, archive::NufxArchive* files) {
   failed = true;
   if (const std::string what = not_an_image_entry(path); !what.empty()) {
     console.fail(path, what);
@@ -77,11 +77,15 @@ ArchiveImages open_images(const std::string& path, Console& console, bool& faile
     console.fail(path, read.problem);
     return {};
   }
-  if (!archive::is_archive(read.bytes)) {
+  if (!archive::is_packed(read.bytes)) {
     if (const std::string what = not_an_image(path, read.bytes); !what.empty()) {
       console.fail(path, what);
       return {};
     }
+  }
+  if (take_file_archive(read.bytes, files)) {
+    failed = false;
+    return {};
   }
   ArchiveImages found = open_archive_images(std::move(read.bytes), path);
   for (const std::string& problem : found.problems) console.fail(path, problem);

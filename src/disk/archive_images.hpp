@@ -28,7 +28,10 @@ ArchiveImages open_archive_images(Bytes file, const std::string& name);
 // Every disk the file at `path` holds, as open_image reads one: a
 // file that is neither an image nor an archive is named for what it is.
 // The problems are said on stderr; `failed` tells whether there were any.
-ArchiveImages open_images(const std::string& path, Console& console, bool& failed);
+// With `files`, an archive of files is read into it as open_image does, and
+// no image is given.
+ArchiveImages open_images(const std::string& path, Console& console, bool& failed,
+                          archive::NufxArchive* files = nullptr);
 
 // For open_image_bytes: an archive that holds exactly one disk gives it,
 // what was left out of the archive added to its damage; else `problem`

@@ -11,7 +11,9 @@
 // host keeps for a device (CON, NUL, ... on Windows) and a name the host
 // takes for one already extracted. A forked file's data fork is the file;
 // its resource fork and Finder information go beside it in AppleDouble form
-// as `._NAME`, a file made by the same rules.
+// as `._NAME`, a file made by the same rules. An archive of files
+// (ShrinkIt) goes through it too, each of its names made safe for the host
+// (archive_host_name): it holds any bytes.
 #include <functional>
 #include <span>
 #include <memory>
@@ -357,6 +359,65 @@ std::vector<ExtractItem> dos33_items(const dos33::Catalog& catalog, std::span<co
   return items;
 }
 
+// One folder or file name of an archive, which may hold any bytes, made
+// safe for the host as a DOS 3.3 name is: every byte a host refuses or a
+// terminal acts on, a leading '.' (no "..", no "._NAME" of our own) and a
+// trailing '.' or space as %XX, a '%' too so that no two names meet.
+std::string archive_host_name(std::string_view stored) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  constexpr std::string_view kNeverOnAHost = "/\\:*?\"<>|%";
+  std::string out;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(stored[i]);
+    const bool edge = (i == 0 && byte == '.') || (i + 1 == stored.size() && (byte == '.' || byte == ' '));
+    if (edge || byte < 0x20 || byte >= 0x7F || kNeverOnAHost.find(static_cast<char>(byte)) != std::string_view::npos) {
+      out += '%';
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 0xF];
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out.empty() ? "%" : out;
+}
+
+// An archive's files (its disks left out), each folder its names hold made
+// once before the first file in it; a resource fork as `._NAME`.
+std::vector<ExtractItem> archive_items(const archive::NufxArchive& archived) {
+  std::vector<ExtractItem> items;
+  std::unordered_set<std::string> folders;
+  for (const archive::ArchivedFile& file : archived.files) {
+    if (file.is_disk) continue;
+    std::string path;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t end = file.name.find(file.separator, start);
+      path += '/' + archive_host_name(std::string_view(file.name).substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      if (folders.insert(path).second) {
+        ExtractItem folder;
+        folder.path = path;
+        folder.folder = true;
+        items.push_back(std::move(folder));
+      }
+      start = end + 1;
+    }
+    ExtractItem item;
+    item.path = path;
+    item.data = [&file](const FilePieces& take) { return take(file.data.data(), file.data.size()); };
+    item.size = file.data.size();
+    if (file.has_resource) {
+      item.resource = [&file](const FilePieces& take) {
+        const Bytes head = apple_double_head(static_cast<std::uint32_t>(file.resource.size()), nullptr);
+        return take(head.data(), head.size()) && take(file.resource.data(), file.resource.size());
+      };
+      item.resource_size = kAppleDoubleHeadMost + file.resource.size();
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 Extraction extract_items(const std::vector<ExtractItem>& items, const fs::path& dir, Console& console,
                          const ExtractRules& rules) {
   Extractor extractor(console, rules);
@@ -412,19 +473,15 @@ Extraction extract_entries(const Catalog& catalog, const std::uint8_t* blocks, c
 
 namespace {
 
-// One disk's files into `dir` (made if need be); `where` names the disk in
-// the messages.
-bool extract_image(const Options& options, const OpenedImage& image, const std::string& where, const fs::path& dir,
-                   Console& console) {
-  bool failed = report_problems(where, image, true, console) != 0;
-  if (!image.readable) return true;
+// `items` into `dir` (made if need be); `where` names their disk or archive
+// in the messages. Gives whether anything failed.
+bool extract_into(const Options& options, const std::vector<ExtractItem>& items, const std::string& where,
+                  const fs::path& dir, Console& console) {
   make_folders(dir);
   if (inspect_target(dir).kind != EntryKind::directory) {
     console.fail(dir.string(), "cannot be made a folder");
     return true;
   }
-  const std::vector<ExtractItem> items =
-      image.dos33 ? dos33_items(image.dos_catalog, image.sectors) : prodos_items(image.catalog, image.blocks);
   if (!fits_free_space(items, dir, console)) return true;
   ExtractRules rules;
   rules.overwrite = options.overwrite;
@@ -437,7 +494,17 @@ bool extract_image(const Options& options, const OpenedImage& image, const std::
   }
   if (done.kept > 0) summary += ", " + counted(done.kept, "existing file", "existing files") + " kept";
   console.say(summary);
-  return failed || done.failed;
+  return done.failed;
+}
+
+// One disk's files into `dir`.
+bool extract_image(const Options& options, const OpenedImage& image, const std::string& where, const fs::path& dir,
+                   Console& console) {
+  const bool failed = report_problems(where, image, true, console) != 0;
+  if (!image.readable) return true;
+  const std::vector<ExtractItem> items =
+      image.dos33 ? dos33_items(image.dos_catalog, image.sectors) : prodos_items(image.catalog, image.blocks);
+  return extract_into(options, items, where, dir, console) || failed;
 }
 
 }  // namespace
@@ -446,7 +513,14 @@ bool extract_image(const Options& options, const OpenedImage& image, const std::
 // for its entry (entry_folder: never outside DIR); one disk goes into DIR.
 int run_extract(const Options& options, Console& console) {
   bool failed = false;
-  const ArchiveImages opened = open_images(options.image, console, failed);
+  archive::NufxArchive archived;
+  const ArchiveImages opened = open_images(options.image, console, failed, &archived);
+  if (archived.found) {  // an archive of files: its files as a disk's
+    for (const std::string& problem : archived.problems) console.fail(options.image, problem);
+    const bool extracted_badly =
+        extract_into(options, archive_items(archived), options.image, fs::path(options.dir), console);
+    return extracted_badly || !archived.problems.empty() ? 1 : 0;
+  }
   if (opened.images.empty()) return 1;
   const bool each_in_folder = opened.images.size() > 1;
   for (const OpenedImage& image : opened.images) {

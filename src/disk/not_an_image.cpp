@@ -13,6 +13,7 @@
 #include "io/host_files.hpp"
 #include "library/library_files.hpp"
 #include "library/records.hpp"
+#include "archive/archive.hpp"
 #include "media/nibble_disk.hpp"
 #include "view/png_mark.hpp"
 
@@ -88,7 +89,7 @@ std::string not_an_image_entry(const std::string& path) {
 
 std::string not_an_image(const std::string& path, const Bytes& bytes) {
   if (has_image_name(path) || starts_as_two_img(bytes) || media::is_nibble_image(bytes) ||
-      holds_volume(bytes, path)) {
+      archive::is_archive(bytes) || holds_volume(bytes, path)) {
     return {};
   }
   const std::string extension = extension_of(path);

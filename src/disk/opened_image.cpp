@@ -1,7 +1,9 @@
 #include "disk/opened_image.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "archive/archive.hpp"
 #include "archive/unpack.hpp"
 #include "disk/archive_images.hpp"
 #include "disk/host_read.hpp"
@@ -12,7 +14,24 @@
 
 namespace pelnor::disk {
 
-OpenedImage open_image(const std::string& path, Console& console) {
+namespace {
+
+bool holds_disk(const archive::NufxArchive& archive) {
+  return std::any_of(archive.files.begin(), archive.files.end(),
+                     [](const archive::ArchivedFile& entry) { return entry.is_disk; });
+}
+
+}  // namespace
+
+bool take_file_archive(const Bytes& bytes, archive::NufxArchive* files) {
+  if (files == nullptr || !archive::is_archive(bytes)) return false;
+  archive::NufxArchive archive = archive::read_archive(bytes);
+  if (holds_disk(archive) || archive.files.empty()) return false;
+  *files = std::move(archive);
+  return true;
+}
+
+OpenedImage open_image(const std::string& path, Console& console, archive::NufxArchive* files) {
   if (const std::string what = not_an_image_entry(path); !what.empty()) {
     console.fail(path, what);
     return {};
@@ -22,10 +41,11 @@ OpenedImage open_image(const std::string& path, Console& console) {
     console.fail(path, read.problem);
     return {};
   }
-  if (const std::string what = archive::is_archive(read.bytes) ? "" : not_an_image(path, read.bytes); !what.empty()) {
+  if (const std::string what = archive::is_packed(read.bytes) ? "" : not_an_image(path, read.bytes); !what.empty()) {
     console.fail(path, what);
     return {};
   }
+  if (take_file_archive(read.bytes, files)) return {};
   std::string problem;
   OpenedImage opened = open_image_bytes(std::move(read.bytes), path, problem);
   if (!problem.empty()) console.fail(path, problem);
@@ -58,11 +78,48 @@ void open_volume(OpenedImage& opened, std::string_view name, std::string& proble
   opened.readable = opened.catalog.found;
 }
 
+// The archive's damage, said before the volume's own problems.
+template <typename Problems>
+void put_first(Problems& problems, const std::vector<std::string>& damage) {
+  for (std::size_t i = 0; i < damage.size(); ++i)
+    problems.insert(problems.begin() + static_cast<std::ptrdiff_t>(i), {true, damage[i]});
+}
+
+// An archive of a disk (a ShrinkIt .sdk): its disk image thread's blocks, in
+// ProDOS order, read as an image; a thread left out is its damage.
+void open_archived_disk(OpenedImage& opened, const Bytes& file, std::string& problem) {
+  archive::NufxArchive archive = archive::read_archive(file);
+  opened.media = archive.kind;
+  opened.archived = true;
+  auto disk = std::find_if(archive.files.begin(), archive.files.end(),
+                           [](const archive::ArchivedFile& entry) { return entry.is_disk; });
+  if (disk == archive.files.end() && !archive.files.empty()) {
+    problem = "a " + archive.kind + " archive of files, not of a disk (pelnor-disk --list shows them)";
+    return;
+  }
+  if (disk == archive.files.end()) {
+    problem = archive.problems.empty() ? "a " + archive.kind + " archive that holds no disk"
+                                       : "a " + archive.kind + " archive whose disk could not be read: " +
+                                             archive.problems.front();
+    return;
+  }
+  opened.file = std::move(disk->data);
+  open_volume(opened, ".po", problem);
+  if (opened.dos33)
+    put_first(opened.dos_catalog.problems, archive.problems);
+  else
+    put_first(opened.catalog.problems, archive.problems);
+}
+
 }  // namespace
 
 OpenedImage open_image_bytes(Bytes file, std::string_view name, std::string& problem) {
-  if (archive::is_archive(file)) return open_archived_image(std::move(file), name, problem);
+  if (archive::is_packed(file)) return open_archived_image(std::move(file), name, problem);
   OpenedImage opened;
+  if (archive::is_archive(file)) {
+    open_archived_disk(opened, file, problem);
+    return opened;
+  }
   if (!media::is_nibble_image(file)) {
     opened.file = std::move(file);
     open_volume(opened, name, problem);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive.hpp"
 #include "io/bytes.hpp"
 #include "fs/prodos/catalog.hpp"
 #include "disk/console.hpp"
@@ -43,6 +44,7 @@ struct OpenedImage {
   // 3.5-inch disk's blocks (`media35`).
   std::string media;
   bool media35 = false;
+  bool archived = false;  // `media` is an archive ("ShrinkIt") that held the disk's blocks
   std::vector<std::pair<std::string, std::string>> meta;
   // A disk read from a ZIP archive: its entry's path there (raw bytes:
   // escape to show); empty for an image file, or one that was gzipped.
@@ -54,7 +56,14 @@ struct OpenedImage {
 // of a block is read up to it and the lost part is damage. A folder, a
 // library, a picture or any other file that is no image is named for what
 // it is (not_an_image.hpp), and nothing is read of it as a volume.
-OpenedImage open_image(const std::string& path, Console& console);
+// With `files`, an archive of files (ShrinkIt, Binary II; no disk in it) is read into
+// it, and no volume (for --list, --check and --extract); without, it is named as no
+// disk image.
+OpenedImage open_image(const std::string& path, Console& console, archive::NufxArchive* files = nullptr);
+
+// Whether `bytes` are an archive of files (ShrinkIt, Binary II) with no disk
+// in it; if so, and `files` is given, the archive is read into it.
+bool take_file_archive(const Bytes& bytes, archive::NufxArchive* files);
 
 // The same for an image file's bytes already read, `name` giving the order
 // tried first; `problem` gets why no volume is read, if none is. A NIB or

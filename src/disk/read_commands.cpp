@@ -4,10 +4,11 @@
 // type letter, flags (locked, deleted), sectors, and a B file's address and
 // length (an A or I file's length). The check says every problem the walk
 // found, each in a message of its own, and nothing at all on stderr for a
-// sound volume.
+// sound volume. An archive of files is listed and checked by archive_listing.
 #include <cstdio>
 
 #include "disk/archive_images.hpp"
+#include "disk/archive_listing.hpp"
 #include "disk/disk_run.hpp"
 #include "fs/prodos/file_types.hpp"
 #include "disk/opened_image.hpp"
@@ -82,11 +83,15 @@ int list_dos33(const std::string& where, const OpenedImage& image, Console& cons
   return report_problems(where, image, true, console) == 0 ? 0 : 1;
 }
 
-// A nibble image (NIB, WOZ) says what it is, and a WOZ file's META lines
+// An archived disk or a nibble image (NIB, WOZ) says what it is, and a WOZ file's META lines
 // follow, escaped as names are: the title, publisher and the like of the
 // original disk.
 void list_media(const OpenedImage& image, Console& console) {
   if (image.media.empty()) return;
+  if (image.archived) {
+    console.result(image.media + " archive of a disk, its blocks unpacked");
+    return;
+  }
   console.result(image.media + (image.media35 ? " image of a 3.5-inch disk, its blocks decoded from its nibbles"
                                               : " image of a 5.25-inch disk, its sectors decoded from its nibbles"));
   for (const auto& [key, value] : image.meta) console.result("  " + printable_name(key) + ": " + printable_name(value));
@@ -140,7 +145,9 @@ int check_image(const Options& options, const OpenedImage& image, Console& conso
 // An archive of several disks lists each under a line naming its entry.
 int run_list(const Options& options, Console& console) {
   bool failed = false;
-  const ArchiveImages opened = open_images(options.image, console, failed);
+  archive::NufxArchive archived;
+  const ArchiveImages opened = open_images(options.image, console, failed, &archived);
+  if (archived.found) return list_archive(options.image, archived, console);
   int status = failed || opened.images.empty() ? 1 : 0;
   for (const OpenedImage& image : opened.images) {
     if (!image.entry.empty()) console.result(image.entry + ":");
@@ -151,7 +158,9 @@ int run_list(const Options& options, Console& console) {
 
 int run_check(const Options& options, Console& console) {
   bool failed = false;
-  const ArchiveImages opened = open_images(options.image, console, failed);
+  archive::NufxArchive archived;
+  const ArchiveImages opened = open_images(options.image, console, failed, &archived);
+  if (archived.found) return check_archive(options.image, archived, console);
   int status = failed || opened.images.empty() ? 1 : 0;
   for (const OpenedImage& image : opened.images) status |= check_image(options, image, console);
   return status;

@@ -36,6 +36,7 @@
 #include "disk/volume_blocks.hpp"
 #include "make/clip_art_sources.hpp"
 #include "make/folder_reading.hpp"
+#include "archive/archive.hpp"
 #include "media/nibble_disk.hpp"
 #include "make/image_volumes.hpp"
 #include "make/sources.hpp"
@@ -137,7 +138,9 @@ class VolumeFiles {
  public:
   explicit VolumeFiles(const std::vector<const ImageVolume*>& volumes) : volumes_(volumes) {
     for (std::size_t v = 0; v < volumes.size(); ++v) {
-      if (volumes[v]->image.dos33) {
+      if (volumes[v]->archive) {
+        list_archive(v);
+      } else if (volumes[v]->image.dos33) {
         const std::vector<disk::dos33::Entry>& entries = volumes[v]->image.dos_catalog.entries;
         for (std::size_t k = 0; k < entries.size(); ++k) {
           if (!entries[k].deleted) listed_.push_back({v, k, folder_id(""), false});
@@ -155,13 +158,25 @@ class VolumeFiles {
   const std::vector<Listed>& listed() const { return listed_; }
   const std::string& folder(const Listed& listed) const { return folders_[listed.folder]; }
   // A ProDOS directory's own path.
-  const std::string& path(const Listed& listed) const { return prodos_entry(listed).path; }
+  const std::string& path(const Listed& listed) const {
+    return volumes_[listed.volume]->archive ? archive_folders_[listed.entry] : prodos_entry(listed).path;
+  }
 
   FolderFile file(std::size_t index) const {
     const Listed& at = listed_[index];
     const ImageVolume& volume = *volumes_[at.volume];
     FolderFile file;
     file.index = index;
+    if (volume.archive) {
+      const archive::ArchivedFile& entry = volume.files.files[at.entry];
+      const std::string path = archived_path(entry);
+      file.name = leaf_of(path);
+      file.shown = volume.argument + ":" + disk::printable_name(path);
+      file.usable = !entry.is_disk && entry.file_type == disk::kTypeBinary;
+      file.size = entry.data.size();
+      file.address = entry.aux_type & 0xFFFF;
+      return file;
+    }
     if (volume.image.dos33) {
       namespace dos33 = disk::dos33;
       const dos33::Entry& entry = volume.image.dos_catalog.entries[at.entry];
@@ -186,6 +201,7 @@ class VolumeFiles {
     return [this](const FolderFile& file, std::vector<std::uint8_t>& bytes, SourceOutcome& outcome) {
       const Listed& at = listed_[file.index];
       const disk::OpenedImage& image = volumes_[at.volume]->image;
+      if (volumes_[at.volume]->archive) return read_exactly(file, volumes_[at.volume]->files.files[at.entry].data, bytes, outcome);
       if (image.dos33) {
         return read_exactly(file, disk::dos33::file_contents(image.dos_catalog.entries[at.entry], image.sectors), bytes,
                             outcome);
@@ -217,6 +233,30 @@ class VolumeFiles {
     return volumes_[at.volume]->image.catalog.entries[at.entry];
   }
 
+  // "/ART/OLD/CAT" of "ART:OLD:CAT": the folders as a volume's paths are.
+  static std::string archived_path(const archive::ArchivedFile& entry) {
+    std::string path = "/" + entry.name;
+    if (entry.separator != '/' && entry.separator != '\0') std::replace(path.begin(), path.end(), entry.separator, '/');
+    return path;
+  }
+
+  // An archive's files, each folder its names hold listed as a directory
+  // before the first file in it.
+  void list_archive(std::size_t v) {
+    const std::vector<archive::ArchivedFile>& files = volumes_[v]->files.files;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+      if (files[k].is_disk) continue;
+      const std::string path = archived_path(files[k]);
+      for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (std::find(archive_folders_.begin(), archive_folders_.end(), folder) != archive_folders_.end()) continue;
+        archive_folders_.push_back(folder);
+        listed_.push_back({v, archive_folders_.size() - 1, folder_id(parent_of(folder)), true});
+      }
+      listed_.push_back({v, k, folder_id(parent_of(path)), false});
+    }
+  }
+
   std::size_t folder_id(const std::string& folder) {
     const auto [at, added] = folder_ids_.emplace(folder, folders_.size());
     if (added) folders_.push_back(folder);
@@ -227,6 +267,7 @@ class VolumeFiles {
   std::vector<Listed> listed_;
   std::vector<std::string> folders_;
   std::map<std::string, std::size_t> folder_ids_;
+  std::vector<std::string> archive_folders_;  // an archive's folders, for its directory Listed
 };
 
 // ---------------------------------------------------------------------------
@@ -262,7 +303,8 @@ class VolumesReading {
 
   std::string label_of(const std::string& folder) const {
     if (dos33()) return "a folder";
-    if (volumes_.size() > 1) return "folder " + (folder.empty() ? std::string("/") : folder.substr(1));
+    if (volumes_.size() > 1 || volumes_.front()->archive)
+      return "folder " + (folder.empty() ? std::string("/") : folder.substr(1));
     return "folder /" + disk::printable_name(volumes_.front()->image.catalog.volume_name) + folder;
   }
 
@@ -369,10 +411,12 @@ std::optional<SplitName> split_name_of(const std::string& argument) {
 }
 
 // What open_image_bytes will find, without walking the volume: a DOS 3.3
-// disk, or a volume directory header in block 2; or a NIB or WOZ file.
+// disk, or a volume directory header in block 2; or a NIB or WOZ file, or
+// an archive (ShrinkIt, Binary II).
 bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string& argument) {
-  if (archive::is_archive(bytes)) return true;  // unpacked by read_disk_image, which says what it finds
-  if (media::is_nibble_image(bytes)) return true;  // decoded by open_image_bytes, which says what it finds
+  if (archive::is_packed(bytes)) return true;  // unpacked by read_disk_image, which says what it finds
+  if (media::is_nibble_image(bytes) || archive::is_archive(bytes))
+    return true;  // decoded or unpacked by open_image_bytes, which says what it finds
   const disk::VolumeBlocks volume = disk::locate_volume(bytes, file_name_of(argument));
   if (!volume.problem.empty()) return false;
   if (volume.dos33) return true;
@@ -382,6 +426,7 @@ bool holds_disk_volume(const std::vector<std::uint8_t>& bytes, const std::string
 }
 
 std::string image_what(const ImageVolume& volume) {
+  if (volume.archive) return volume.files.kind + " archive";
   if (volume.image.dos33) return "DOS 3.3 disk, volume " + std::to_string(volume.image.dos_catalog.volume);
   return "ProDOS volume /" + disk::printable_name(volume.image.catalog.volume_name);
 }
@@ -421,7 +466,7 @@ std::string archived_stem(const std::string& name) {
 // The disks of an archive, each a SOURCE of its own read in turn; the
 // archive's damage (an entry left out) leaves the whole SOURCE out, as an
 // image's damage does.
-SourceOutcome read_archive(const std::string& argument, std::vector<std::uint8_t> bytes,
+SourceOutcome read_packed(const std::string& argument, std::vector<std::uint8_t> bytes,
                            const PictureSettings& picture) {
   disk::ArchiveImages found = disk::open_archive_images(std::move(bytes), argument);
   SourceOutcome outcome;
@@ -435,7 +480,7 @@ SourceOutcome read_archive(const std::string& argument, std::vector<std::uint8_t
         image.dos33 ? damage_of(image.dos_catalog.problems) : damage_of(image.catalog.problems);
     damage_reported(where, damage, outcome);
     const std::string base = archived_stem(image.entry.empty() ? file_name_of(argument) : file_name_of(image.entry));
-    volumes.push_back({where, std::move(image), base});
+    volumes.push_back({where, std::move(image), base, false, {}});
   }
   if (volumes.empty() && outcome.failures.empty()) {
     outcome.failures.push_back({argument, "an archive that holds no disk image"});
@@ -451,11 +496,28 @@ SourceOutcome read_archive(const std::string& argument, std::vector<std::uint8_t
   return outcome;
 }
 
+// An archive of files: its Print Shop files taken as a disk's are; a thread
+// it left out is damage, as a disk's lost file is.
+SourceOutcome read_file_archive(const std::string& argument, archive::NufxArchive files,
+                                const PictureSettings& picture) {
+  SourceOutcome outcome;
+  if (damage_reported(argument, files.problems, outcome)) return outcome;
+  ImageVolume volume;
+  volume.argument = argument;
+  volume.base = stem_of(argument);
+  volume.archive = true;
+  volume.files = std::move(files);
+  return read_image_volumes({&volume}, image_what(volume), picture);
+}
+
 }  // namespace
 
 SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint8_t> bytes,
                               const PictureSettings& picture) {
-  if (archive::is_archive(bytes)) return read_archive(argument, std::move(bytes), picture);
+  if (archive::is_packed(bytes)) return read_packed(argument, std::move(bytes), picture);
+  if (archive::NufxArchive files; disk::take_file_archive(bytes, &files)) {
+    return read_file_archive(argument, std::move(files), picture);
+  }
   const bool own = disk::is_own_image_head(bytes.data(), bytes.size());
   std::string problem;
   disk::OpenedImage image = disk::open_image_bytes(std::move(bytes), file_name_of(argument), problem);
@@ -471,7 +533,7 @@ SourceOutcome read_disk_image(const std::string& argument, std::vector<std::uint
       image.dos33 ? damage_of(image.dos_catalog.problems) : damage_of(image.catalog.problems);
   if (damage_reported(argument, damage, outcome)) return outcome;
   const std::optional<SplitName> split = own ? split_name_of(argument) : std::nullopt;
-  ImageVolume volume{argument, std::move(image), split ? split->set_name : stem_of(argument)};
+  ImageVolume volume{argument, std::move(image), split ? split->set_name : stem_of(argument), false, {}};
   if (split) {
     outcome.split_volume = std::make_shared<const SplitVolume>(SplitVolume{std::move(volume), *split});
     return outcome;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/nufx_archive.hpp"
 #include "disk/opened_image.hpp"
 #include "make/made_graphic.hpp"
 
@@ -24,6 +25,10 @@ struct ImageVolume {
   // named for its SOURCE, so this is what pelnor-disk named its graphics
   // without a name after.
   std::string base;
+  // An archive of files (ShrinkIt) in place of a volume: `image` is then
+  // empty, and its files' folders are those their names give.
+  bool archive = false;
+  archive::NufxArchive files;
 };
 
 // "BIG.3.po" -> BIG, 3: the name pelnor-disk --split gives volume 3 of the

@@ -303,6 +303,45 @@ test('WOZ disks, and one cut short, read in pelnor-disk\'s words', { skip: !flop
   fs.rmSync(dir, { recursive: true });
 });
 
+// ShrinkIt archives, as nulib2 packs a disk pelnor-disk made and that
+// disk's files (skipped without nulib2): the module lists, checks and
+// extracts them as pelnor-disk does.
+const nulib2 = ['/usr/bin/nulib2', '/usr/local/bin/nulib2'].find((p) => fs.existsSync(p));
+test('ShrinkIt archives of a disk and of files read in pelnor-disk\'s words', { skip: !nulib2 && 'nulib2 not installed' }, () => {
+  const dir = s.scratch();
+  const c = libraries[0];
+  s.writeLibrary(dir, c.library, c.data, c.nam);
+  const env = { SOURCE_DATE_EPOCH: String(s.kEpoch) };
+  assert.equal(s.run('pelnor-disk', ['--size', '140k', '-o', 'PRO.po', c.data], dir, env).status, 0);
+  fs.mkdirSync(path.join(dir, 'PACK'));
+  fs.copyFileSync(path.join(dir, 'PRO.po'), path.join(dir, 'PACK', 'DISK'));
+  const spawn = (args, cwd) => require('child_process').spawnSync(nulib2, args, { cwd });
+  assert.equal(spawn(['-ak', '../PRO.sdk', 'DISK'], path.join(dir, 'PACK')).status, 0);
+  assert.equal(s.run('pelnor-disk', ['--extract', 'PRO.po', 'FILES'], dir).status, 0);
+  assert.equal(spawn(['-ar', '../FILES.shk', '.'], path.join(dir, 'FILES')).status, 0);
+  for (const image of ['PRO.sdk', 'FILES.shk']) {
+    const bytes = fs.readFileSync(path.join(dir, image));
+    api.reset();
+    api.put(image, bytes);
+    for (const command of ['check', 'list']) {
+      const native = s.run('pelnor-disk', ['--' + command, image], dir);
+      const web = api[command](image);
+      assert.equal(native.status, 0, native.err);
+      assert.equal(web.status, native.status, image + ' ' + command);
+      assert.equal(web.out, native.out, image + ' ' + command);
+      assert.equal(web.err, native.err, image + ' ' + command);
+    }
+    const out = 'OUT-' + image;
+    assert.equal(s.run('pelnor-disk', ['--extract', image, out], dir).status, 0);
+    const webExtract = api.extract(image);
+    const tree = s.readTree(path.join(dir, out));
+    assert.ok(tree.size > 10);
+    assert.deepEqual(webExtract.items.map((i) => i.name).sort(), [...tree.keys()].sort());
+    for (const item of webExtract.items) assert.ok(s.sameBytes(item.bytes, tree.get(item.name)), item.name);
+  }
+  fs.rmSync(dir, { recursive: true });
+});
+
 // Pictures made into a library: the same files and words as pelnor-make,
 // for every fit and dither; and the graphic the page draws as the options
 // change is the one the library gets.

@@ -1,0 +1,99 @@
+// Whole disks in ShrinkIt archives (.sdk) as users meet them: a disk
+// pelnor-disk wrote, packed by nulib2, is listed, checked, extracted and
+// taken by pelnor-make as the disk itself is; a damaged or cut one is
+// named, status 1, and nothing is written. Skipped where nulib2 is not
+// installed (scripts/install-deps installs it).
+#include <gtest/gtest.h>
+
+#include "disk_support.hpp"
+
+namespace pelnor::testing {
+namespace {
+
+const std::string kNulib2 = PELNOR_NULIB2;
+
+bool have_nulib2() { return !kNulib2.empty() && std::filesystem::exists(kNulib2); }
+
+// The disk `image` in `dir`, packed by nulib2 as a disk image ("-k") into `archive`.
+void pack_disk(const TempDir& dir, const std::string& image, const std::string& archive) {
+  std::filesystem::create_directories(dir / "PACK");
+  std::filesystem::copy_file(dir / image, dir / "PACK" / "DISK");
+  const ProgramRun pack = run_program(kNulib2, dir / "PACK", {"-ak", "../" + archive, "DISK"});
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  std::filesystem::remove_all(dir / "PACK");
+}
+
+TEST(ArchiveSdk, AnArchivedDiskIsListedCheckedExtractedAndMadeFromAsTheDiskItself) {
+  if (!have_nulib2()) GTEST_SKIP() << "nulib2 not installed";
+  for (const bool dos33 : {false, true}) {
+    SCOPED_TRACE(dos33 ? "DOS 3.3" : "ProDOS");
+    TempDir dir;
+    write_named_library(dir / "LIB", 12, 5);
+    std::vector<std::string> args = dos33 ? std::vector<std::string>{"--dos33"} : std::vector<std::string>{"--size", "140k"};
+    args.insert(args.end(), {"-q", "-o", "D.po", "LIB"});
+    ASSERT_EQ(run_disk(dir.path(), args).status, 0);
+    pack_disk(dir, "D.po", "D.sdk");
+
+    const ProgramRun list = run_disk(dir.path(), {"--list", "D.sdk"});
+    const ProgramRun plain = run_disk(dir.path(), {"--list", "D.po"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.substr(0, list.out.find('\n')), "ShrinkIt archive of a disk, its blocks unpacked");
+    EXPECT_EQ(list.out.substr(list.out.find('\n') + 1), plain.out);
+    const ProgramRun check = run_disk(dir.path(), {"--check", "D.sdk"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "D.sdk" + run_disk(dir.path(), {"--check", "D.po"}).out.substr(4));  // past "D.po"
+
+    ASSERT_EQ(run_disk(dir.path(), {"-q", "--extract", "D.po", "FROM-PO"}).status, 0);
+    const ProgramRun extract = run_disk(dir.path(), {"-q", "--extract", "D.sdk", "FROM-SDK"});
+    EXPECT_EQ(extract.status, 0) << extract.err;
+    EXPECT_TRUE(tree_of(dir / "FROM-SDK") == tree_of(dir / "FROM-PO"));
+#ifdef PELNOR_MAKE_EXE
+    ASSERT_EQ(run_program(PELNOR_MAKE_EXE, dir.path(), {"-o", "FROM-PO", "D.po"}).status, 0);
+    const ProgramRun make = run_program(PELNOR_MAKE_EXE, dir.path(), {"-o", "FROM-SDK", "D.sdk"});
+    EXPECT_EQ(make.status, 0) << make.err;
+    EXPECT_TRUE(read_file(dir / "FROM-SDK.DAT") == read_file(dir / "FROM-PO.DAT"));
+    EXPECT_TRUE(read_file(dir / "FROM-SDK.NAM") == read_file(dir / "FROM-PO.NAM"));
+#endif
+  }
+}
+
+TEST(ArchiveSdk, ADamagedOrCutArchivedDiskIsNamedAndNothingIsWritten) {
+  if (!have_nulib2()) GTEST_SKIP() << "nulib2 not installed";
+  TempDir dir;
+  write_named_library(dir / "LIB", 12, 5);
+  ASSERT_EQ(run_disk(dir.path(), {"-q", "--size", "140k", "-o", "D.po", "LIB"}).status, 0);
+  pack_disk(dir, "D.po", "D.sdk");
+  const Bytes whole = read_file(dir / "D.sdk");
+  Bytes flipped = whole;
+  flipped[3000] ^= 0x40;  // within the disk thread's LZW codes
+  const Bytes cut(whole.begin(), whole.begin() + 5000);
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"a flipped byte", flipped,
+       "pelnor-disk: BAD.sdk: a ShrinkIt archive whose disk could not be read: \"DISK\": its disk image is damaged: "
+       "its CRC is wrong, left out\n"},
+      {"cut short", cut,
+       "pelnor-disk: BAD.sdk: a ShrinkIt archive whose disk could not be read: record 1: its threads claim more "
+       "bytes than the archive holds; it and the records after it are left out\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir / "BAD.sdk", c.bytes);
+    const std::map<std::string, Bytes> before = tree_of(dir.path());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--list", "BAD.sdk"}, {"--check", "BAD.sdk"}, {"--extract", "BAD.sdk", "OUT"}}) {
+      SCOPED_TRACE(args[0]);
+      const ProgramRun run = run_disk(dir.path(), args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.message);
+      EXPECT_TRUE(tree_of(dir.path()) == before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelnor::testing
