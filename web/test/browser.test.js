@@ -284,7 +284,10 @@ test('pictures: the graphic drawn live as the options change, and the library, .
   assert.equal(s.run('pelnor-make', ['-o', 'cut', 'cut.png'], dir).status, 1);
   await drop(page, 'cut.png', cut);
   await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
-  assert.equal(await page.$eval('#messages', (e) => e.textContent), 'cut.png: the browser could not decode this picture');
+  // Its first line: the module's refusal of the library may follow, sooner
+  // or later.
+  assert.equal((await page.$eval('#messages', (e) => e.textContent)).split('\n')[0],
+    'cut.png: the browser could not decode this picture');
   assert.equal(await page.$$eval('#previews figure', (f) => f.length), 0);
   fs.rmSync(dir, { recursive: true });
   await page.close();
@@ -325,7 +328,8 @@ test('pictures the browser decodes without loss make the graphics pelnor-make ma
   const pgm = s.pgmOf(s.randomPicture(24, 30, 20));
   await drop(page, 'grey.pgm', pgm);
   await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
-  assert.equal(await page.$eval('#messages', (e) => e.textContent), 'grey.pgm: the browser could not decode this picture');
+  assert.equal((await page.$eval('#messages', (e) => e.textContent)).split('\n')[0],
+    'grey.pgm: the browser could not decode this picture');
   assert.equal(await page.$$eval('#previews figure', (f) => f.length), 0);
   fs.rmSync(dir, { recursive: true });
   await page.close();
