@@ -14,6 +14,8 @@
 // as `._NAME`, a file made by the same rules. An archive of files
 // (ShrinkIt) goes through it too, each of its names made safe for the host
 // (archive_host_name): it holds any bytes.
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <span>
 #include <memory>
@@ -507,6 +509,28 @@ bool extract_image(const Options& options, const OpenedImage& image, const std::
   return extract_into(options, items, where, dir, console) || failed;
 }
 
+// The folders of DIR a ZIP's disks go to, one each. Entries whose names
+// make the same folder (A.DSK and a.dsk, where a host ignores case; names
+// that differ only in bytes written %XX) get "~2", "~3", ... after it, so
+// that no disk's files land on another's.
+std::vector<fs::path> disk_folders(const std::vector<OpenedImage>& images) {
+  std::unordered_set<std::string> taken;
+  std::vector<fs::path> folders;
+  for (const OpenedImage& image : images) {
+    fs::path base = entry_folder(image.entry);
+    if (base.empty()) base = "disk";  // an entry of no name a host keeps
+    fs::path folder = base;
+    for (int n = 2;; ++n) {
+      std::string key = folder.generic_string();
+      std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (taken.insert(key).second) break;
+      folder = fs::path(base.generic_string() + "~" + std::to_string(n));
+    }
+    folders.push_back(folder);
+  }
+  return folders;
+}
+
 }  // namespace
 
 // A ZIP of several disks puts each disk's files in a folder of DIR named
@@ -523,9 +547,11 @@ int run_extract(const Options& options, Console& console) {
   }
   if (opened.images.empty()) return 1;
   const bool each_in_folder = opened.images.size() > 1;
-  for (const OpenedImage& image : opened.images) {
+  const std::vector<fs::path> folders = disk_folders(opened.images);
+  for (std::size_t k = 0; k < opened.images.size(); ++k) {
+    const OpenedImage& image = opened.images[k];
     const std::string where = image.entry.empty() ? options.image : options.image + "/" + image.entry;
-    const fs::path dir = each_in_folder ? fs::path(options.dir) / entry_folder(image.entry) : fs::path(options.dir);
+    const fs::path dir = each_in_folder ? fs::path(options.dir) / folders[k] : fs::path(options.dir);
     failed = extract_image(options, image, where, dir, console) || failed;
   }
   return failed ? 1 : 0;

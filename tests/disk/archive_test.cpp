@@ -140,6 +140,30 @@ TEST(DiskArchive, AZipOfSeveralDisksGivesEachUnderItsEntry) {
   EXPECT_EQ(tree_of(disks.dir / "out"), want);
 }
 
+// Entries whose names make the same folder ("./A.po" is "A.po"; "a.po" is
+// too where a host ignores case, so on every host alike) each get a folder
+// of their own: no disk's files land on another's, with --overwrite or
+// without.
+TEST(DiskArchive, EntriesMakingTheSameFolderEachGetTheirOwn) {
+  const Disks disks;
+  disks.put("SAME.zip", make_zip({{"A.po", disks.prodos}, {"a.po", disks.dos33}, {"./A.po", disks.prodos}}));
+  const auto prodos = extracted(disks, "A.po", "bare-A");
+  const auto dos33 = extracted(disks, "D.dsk", "bare-D");
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "--overwrite" : "without --overwrite");
+    fs::remove_all(disks.dir / "out");
+    std::vector<std::string> args{"--extract", "SAME.zip", "out"};
+    if (overwrite) args.insert(args.begin(), "--overwrite");
+    const ProgramRun run = run_disk(disks.dir.path(), args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, Bytes> want;
+    for (const auto& [path, bytes] : prodos) want["A.po/" + path] = bytes;
+    for (const auto& [path, bytes] : dos33) want["a.po~2/" + path] = bytes;
+    for (const auto& [path, bytes] : prodos) want["A.po~3/" + path] = bytes;
+    EXPECT_EQ(tree_of(disks.dir / "out"), want);
+  }
+}
+
 // Entry names are paths of someone else's machine: each disk's folder stays
 // inside DIR, whatever its entry says, and its name is shown escaped.
 TEST(DiskArchive, EntryNamesNeverLeadOutsideDir) {
