@@ -157,8 +157,13 @@ bool scanline_layout(TIFF* tiff, Scanlines& s) {
   if (colour ? s.bits != 8 : (s.bits != 1 && s.bits != 2 && s.bits != 4 && s.bits != 8)) return false;
   if (s.samples != colours && !(s.samples == colours + 1 && extras == 1 && s.bits == 8)) return false;
   if (s.samples == colours + 1) {
-    // An alpha of unspecified meaning is taken as associated, as the RGBA interface takes it.
-    s.alpha = info[0] == EXTRASAMPLE_UNASSALPHA ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+    // An extra sample of unspecified meaning is taken as the RGBA interface
+    // takes it: associated alpha after RGB, nothing after grey or a palette.
+    if (info[0] == EXTRASAMPLE_UNSPECIFIED) {
+      s.alpha = colour ? EXTRASAMPLE_ASSOCALPHA : 0;
+    } else {
+      s.alpha = info[0] == EXTRASAMPLE_UNASSALPHA ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_ASSOCALPHA;
+    }
   }
   if (s.photometric == PHOTOMETRIC_PALETTE) {
     if (s.samples != 1 || TIFFGetField(tiff, TIFFTAG_COLORMAP, &s.red, &s.green, &s.blue) == 0) return false;
@@ -173,7 +178,7 @@ void to_rgba(const Scanlines& s, const std::uint8_t* in, std::uint32_t width, st
   for (std::uint32_t x = 0; x < width; ++x, out += 4) {
     if (s.photometric == PHOTOMETRIC_RGB) {
       std::memcpy(out, in + static_cast<std::size_t>(x) * s.samples, 3);
-      out[3] = s.samples == 4 ? in[static_cast<std::size_t>(x) * 4 + 3] : 255;
+      out[3] = s.alpha != 0 ? in[static_cast<std::size_t>(x) * 4 + 3] : 255;
       continue;
     }
     unsigned value = in[static_cast<std::size_t>(x) * s.samples];
@@ -181,7 +186,7 @@ void to_rgba(const Scanlines& s, const std::uint8_t* in, std::uint32_t width, st
       const std::size_t bit = static_cast<std::size_t>(x) * s.bits;
       value = (in[bit / 8] >> (8 - s.bits - bit % 8)) & most;
     }
-    out[3] = s.samples == 2 ? in[static_cast<std::size_t>(x) * 2 + 1] : 255;
+    out[3] = s.alpha != 0 ? in[static_cast<std::size_t>(x) * 2 + 1] : 255;
     if (s.photometric == PHOTOMETRIC_PALETTE) {
       const int shift = s.wide_map ? 8 : 0;
       out[0] = static_cast<std::uint8_t>(s.red[value] >> shift);
@@ -243,7 +248,17 @@ std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& s
     return "its strips or tiles of " + std::to_string(rows) + " rows of " + std::to_string(width) +
            " pixels are more than the " + std::to_string(kBandPixels) + " pixels read at once";
   }
-  t.image.req_orientation = ORIENTATION_TOPLEFT;
+  // libtiff would turn each band upright on its own but still give the
+  // bands in the file's order; so rows are taken as stored (no turning by
+  // libtiff) and put in their place here.
+  const std::uint16_t orientation = t.image.orientation;
+  if (orientation > ORIENTATION_BOTLEFT) {
+    return "a TIFF stored in columns (orientation " + std::to_string(orientation) +
+           ") is not read: save it again upright";
+  }
+  t.image.req_orientation = orientation;
+  const bool bottom_first = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT;
+  const bool right_first = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT;
   if (std::string refused = sink.begin(static_cast<int>(width), static_cast<int>(height), 4); !refused.empty()) {
     return refused;
   }
@@ -265,7 +280,14 @@ std::string decode_tiff(const std::uint8_t* data, std::size_t size, PixelSink& s
         out[3] = static_cast<std::uint8_t>(TIFFGetA(pixels[x]));
       }
       if (alpha) unpremultiply(row.data(), width);
-      sink.add(static_cast<int>(top + r), 0, 1, static_cast<int>(width), row.data());
+      if (right_first) {
+        for (std::uint32_t x = 0; x < width / 2; ++x) {
+          std::swap_ranges(&row[static_cast<std::size_t>(x) * 4], &row[static_cast<std::size_t>(x) * 4 + 4],
+                           &row[static_cast<std::size_t>(width - 1 - x) * 4]);
+        }
+      }
+      const std::uint32_t stored = top + r;
+      sink.add(static_cast<int>(bottom_first ? height - 1 - stored : stored), 0, 1, static_cast<int>(width), row.data());
     }
   }
   return {};

@@ -62,8 +62,10 @@ struct TiffLayout {
   bool big_tiff;
 };
 
-// A TIFF of `p`, written by libtiff to `path`.
-void write_tiff(const std::filesystem::path& path, const TestPicture& p, const TiffLayout& layout) {
+// A TIFF of `p`, written by libtiff to `path`; with another `orientation`
+// than top-left (strips only), its rows and columns stored as it says.
+void write_tiff(const std::filesystem::path& path, const TestPicture& p, const TiffLayout& layout,
+                std::uint16_t orientation = ORIENTATION_TOPLEFT) {
   std::string mode = "w";
   mode += layout.big_endian ? "b" : "l";
   if (layout.big_tiff) mode += "8";
@@ -76,12 +78,24 @@ void write_tiff(const std::filesystem::path& path, const TestPicture& p, const T
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, p.channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
   TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
+  TIFFSetField(tiff, TIFFTAG_ORIENTATION, orientation);
+  const bool bottom_first = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT;
+  const bool right_first = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT;
   const std::size_t stride = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.channels);
   if (layout.rows_per_strip != 0) {
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
     for (int y = 0; y < p.height; ++y) {
-      Bytes row(p.pixels.begin() + static_cast<std::ptrdiff_t>(y * stride),
-                p.pixels.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
+      const int from = bottom_first ? p.height - 1 - y : y;
+      Bytes row(p.pixels.begin() + static_cast<std::ptrdiff_t>(from * stride),
+                p.pixels.begin() + static_cast<std::ptrdiff_t>((from + 1) * stride));
+      if (right_first) {
+        for (int x = 0; x < p.width / 2; ++x) {
+          for (int c = 0; c < p.channels; ++c) {
+            std::swap(row[static_cast<std::size_t>(x * p.channels + c)],
+                      row[static_cast<std::size_t>((p.width - 1 - x) * p.channels + c)]);
+          }
+        }
+      }
       ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0), 1);
     }
   } else {
@@ -138,6 +152,27 @@ TEST(MakeWebpTiff, LosslessWebpAndTiffMakeTheGraphicsTheirPngMakes) {
       const ProgramRun run = run_make(dir.path(), {"-o", "TIFF", layout.name});
       ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_TRUE(contains(run.out, std::string(layout.name) + ": TIFF picture, 97 x 61, fit print:")) << run.out;
+      EXPECT_EQ(read_file(dir / "TIFF.DAT"), picture == &rgb ? from_rgb : from_grey);
+    }
+  }
+
+  // Stored bottom first or right to left, in several strips or in one that
+  // libtiff reads in pieces: the same picture, so the same graphic.
+  const struct {
+    TiffLayout layout;
+    std::uint16_t orientation;
+  } turned[] = {
+      {{"bottom.tif", COMPRESSION_NONE, 8, false, false}, ORIENTATION_BOTLEFT},
+      {{"bottom-one-strip.tif", COMPRESSION_NONE, 61, false, false}, ORIENTATION_BOTLEFT},
+      {{"right.tif", COMPRESSION_LZW, 8, false, false}, ORIENTATION_TOPRIGHT},
+      {{"both.tif", COMPRESSION_NONE, 5, true, false}, ORIENTATION_BOTRIGHT},
+  };
+  for (const auto& [layout, orientation] : turned) {
+    SCOPED_TRACE(layout.name);
+    for (const TestPicture* picture : {&rgb, &grey}) {
+      write_tiff(dir / layout.name, *picture, layout, orientation);
+      const ProgramRun run = run_make(dir.path(), {"-o", "TIFF", "--overwrite", layout.name});
+      ASSERT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(read_file(dir / "TIFF.DAT"), picture == &rgb ? from_rgb : from_grey);
     }
   }
@@ -359,6 +394,31 @@ TEST(MakeWebpTiff, AStripTooTallForABandIsReadARowAtATime) {
   EXPECT_EQ(graphic, read_file(dir / "MANY.DAT"));
   EXPECT_GT(ink_count(graphic), 300);
   EXPECT_LT(ink_count(graphic), 88 * 52 - 300);
+
+  // Grey with an extra sample of unspecified meaning, which is no alpha:
+  // its top half black (extra sample 0), its bottom half white. Read a row
+  // at a time or in bands, the same half-inked graphic.
+  Bytes pairs;
+  for (int y = 0; y < 4200; ++y) {
+    for (int run = 0; run < 64; ++run) pairs.insert(pairs.end(), {0x81, static_cast<std::uint8_t>(y < 2100 ? 0 : 0xFF)});
+  }
+  const auto grey_extra = [&](std::uint32_t strip_rows) {
+    std::vector<std::uint32_t> offsets, counts;
+    for (std::uint32_t y = 0; y < 4200; y += strip_rows) {
+      offsets.push_back(8 + y * 128);
+      counts.push_back(std::min(strip_rows, 4200 - y) * 128);
+    }
+    return tiff_bytes(pairs, {{256, 4, {4096}}, {257, 4, {4200}}, {258, 3, {8, 8}}, {259, 3, {32773}}, {262, 3, {1}},
+                              {273, 4, offsets}, {277, 3, {2}}, {278, 4, {strip_rows}}, {279, 4, counts},
+                              {338, 3, {0}}});
+  };
+  write_file(dir / "grey-one.tif", grey_extra(4200));
+  write_file(dir / "grey-many.tif", grey_extra(64));
+  ASSERT_EQ(run_make(dir.path(), {"-o", "GONE", "grey-one.tif"}).status, 0);
+  ASSERT_EQ(run_make(dir.path(), {"-o", "GMANY", "grey-many.tif"}).status, 0);
+  const Bytes grey = read_file(dir / "GONE.DAT");
+  EXPECT_EQ(grey, read_file(dir / "GMANY.DAT"));
+  EXPECT_GT(ink_count(grey), 300);
 }
 
 TEST(MakeWebpTiff, AWebpOrTiffIsToldByItsSignatureBeforeAnyDiskImage) {
