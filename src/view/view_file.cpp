@@ -258,8 +258,8 @@ FileKind classify(const std::string& file_name, const std::vector<std::uint8_t>&
   if (ends_with(name, ".DAT")) return FileKind::library;
   if (ends_with(name, ".RAG")) return FileKind::bitmap;
   if (ends_with(name, ".RAX")) return FileKind::compressed_bitmap;
-  if (ends_with(name, ".POG") || clipart::is_pog(bytes)) return FileKind::new_print_shop;
-  if (ends_with(name, ".SHP") || clipart::is_shp(bytes)) return FileKind::printmaster;
+  if (ends_with(name, ".POG")) return FileKind::new_print_shop;
+  if (ends_with(name, ".SHP")) return FileKind::printmaster;
   if (name.size() == 5 && name.compare(0, 4, "SET.") == 0 && bytes.size() == kScreenImageSize) {
     return FileKind::sheet;
   }
@@ -268,6 +268,10 @@ FileKind classify(const std::string& file_name, const std::vector<std::uint8_t>&
     return FileKind::picture_copy;
   }
   if (bytes.size() == kGraphicRecordSize) return FileKind::graphic;
+  // Told by their bytes only after the sizes above, which pelnor-make takes
+  // first too: a graphic's record may happen to read as a PrintMaster file.
+  if (clipart::is_pog(bytes)) return FileKind::new_print_shop;
+  if (clipart::is_shp(bytes)) return FileKind::printmaster;
   if (gs_kind_of(file_name, bytes.size()) == clipart::GsKind::colour) return FileKind::gs_colour;
   return FileKind::unknown;
 }

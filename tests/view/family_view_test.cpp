@@ -78,6 +78,23 @@ TEST(ViewFamily, ASmallPrintMasterGraphicIsDrawnCentredInItsCell) {
   }
 }
 
+// A 572-byte graphic whose bytes happen to read as a PrintMaster file (0B,
+// a height and a width, rows to the end) is a graphic, as pelnor-make
+// takes it: drawn as its record, not as another picture.
+TEST(ViewFamily, AGraphicThatReadsAsAPrintMasterFileIsAGraphic) {
+  TempDir dir;
+  Bytes record(572, 0);
+  record[0] = 0x0B, record[1] = 0x51, record[2] = 0x31;  // 0B, 81 rows of 49 pixels: 567 bytes after the header
+  write_file(dir / "ROCKET", record);
+  const ProgramRun run = run_view(dir.path(), {"-v", "--scale", "1", "ROCKET"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out + run.err, "ROCKET: graphic")) << run.out << run.err;
+  const GreyImage image = read_png((dir / "ROCKET.png").string());
+  ASSERT_TRUE(image.ok);
+  EXPECT_EQ(image.width, 88);
+  EXPECT_EQ(image.height, 52);
+}
+
 TEST(ViewFamily, APrintShopGsColourGraphicIsDrawnInItsEightColours) {
   const Bytes planes = concat({random_record(1), random_record(2), random_record(3)});
   // The colours by the inks laid down (yellow, magenta, cyan), as on paper.
