@@ -12,14 +12,26 @@
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+#include "io/shown_text.hpp"
 
 namespace pelnor::make {
 
 namespace {
+
+// The longest a drawing may take. librsvg bounds how many elements a
+// drawing references, not what each costs: a kilobyte of nested <use> of a
+// blurred shape would take hours.
+constexpr auto kMostDrawingTime = std::chrono::seconds(20);
 
 // Nothing of glib's (librsvg's) logging reaches standard error: what goes
 // wrong with a drawing is said once, in the program's own words.
@@ -28,6 +40,26 @@ GLogWriterOutput quiet(GLogLevelFlags, const GLogField*, gsize, gpointer) { retu
 void silence_logging() {
   static std::once_flag once;
   std::call_once(once, [] { g_log_set_writer_func(quiet, nullptr, nullptr); });
+}
+
+// The first reference of the drawing to something outside it (an href that
+// is neither "#id" nor a data: URL), which librsvg refuses to load; empty
+// when there is none.
+std::string outside_reference(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (std::size_t at = text.find("href"); at != std::string_view::npos; at = text.find("href", at + 4)) {
+    std::size_t v = at + 4;
+    while (v < text.size() && (text[v] == ' ' || text[v] == '\t' || text[v] == '\n' || text[v] == '\r')) ++v;
+    if (v >= text.size() || text[v] != '=') continue;
+    ++v;
+    while (v < text.size() && (text[v] == ' ' || text[v] == '\t' || text[v] == '\n' || text[v] == '\r')) ++v;
+    if (v >= text.size() || (text[v] != '"' && text[v] != '\'')) continue;
+    const std::size_t end = text.find(text[v], v + 1);
+    if (end == std::string_view::npos) break;
+    const std::string_view value = text.substr(v + 1, end - v - 1);
+    if (!value.empty() && value[0] != '#' && !value.starts_with("data:")) return std::string(value.substr(0, 80));
+  }
+  return {};
 }
 
 struct Handle {
@@ -101,28 +133,70 @@ void load(const std::uint8_t* data, std::size_t size, Loaded& loaded) {
   loaded.size = size_of(loaded.handle.handle);
 }
 
+// What a drawing's rendering shares with the thread that draws it: kept
+// alive by whichever of the two lets go last, so that a drawing abandoned
+// for its time may still finish safely.
+struct Drawing {
+  Surface s;
+  RsvgHandle* handle = nullptr;  // a reference of its own
+  RsvgRectangle viewport{};
+  std::mutex lock;
+  std::condition_variable done_signal;
+  bool done = false;
+  bool drawn = false;
+  GError* error = nullptr;
+  ~Drawing() {
+    if (error != nullptr) g_error_free(error);
+    if (handle != nullptr) g_object_unref(handle);
+  }
+};
+
 // The drawing rendered into a width x height surface, stretched to fill
 // it; each row then goes to `row` as 8-bit RGBA, not premultiplied.
+// `outside`: the drawing's first reference outside it, if any, named when
+// nothing at all is drawn.
 template <typename Row>
-std::string render(RsvgHandle* handle, const DrawingSize& size, int width, int height, Row row) {
-  Surface s;
+std::string render(RsvgHandle* handle, const DrawingSize& size, int width, int height, const std::string& outside,
+                   Row row) {
+  auto d = std::make_shared<Drawing>();
+  Surface& s = d->s;
   s.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s.surface) != CAIRO_STATUS_SUCCESS) return "damaged SVG: too large to draw";
   s.cr = cairo_create(s.surface);
   cairo_scale(s.cr, width / size.width, height / size.height);
-  const RsvgRectangle viewport{0, 0, size.width, size.height};
-  GError* error = nullptr;
-  if (!rsvg_handle_render_document(handle, s.cr, &viewport, &error)) return taken_error(error, "it cannot be drawn");
+  d->viewport = RsvgRectangle{0, 0, size.width, size.height};
+  d->handle = static_cast<RsvgHandle*>(g_object_ref(handle));
+  std::thread([d] {
+    const bool drawn = rsvg_handle_render_document(d->handle, d->s.cr, &d->viewport, &d->error);
+    const std::lock_guard<std::mutex> hold(d->lock);
+    d->drawn = drawn;
+    d->done = true;
+    d->done_signal.notify_all();
+  }).detach();
+  {
+    std::unique_lock<std::mutex> hold(d->lock);
+    if (!d->done_signal.wait_for(hold, kMostDrawingTime, [&] { return d->done; })) {
+      return "damaged SVG: drawing it takes more than " + std::to_string(kMostDrawingTime.count()) +
+             " seconds (effects repeated many times over?)";
+    }
+  }
+  if (!d->drawn) {
+    GError* error = d->error;
+    d->error = nullptr;
+    return taken_error(error, "it cannot be drawn");
+  }
   cairo_surface_flush(s.surface);
   const unsigned char* pixels = cairo_image_surface_get_data(s.surface);
   const int stride = cairo_image_surface_get_stride(s.surface);
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * 4);
+  bool anything = false;
   for (int y = 0; y < height; ++y) {
     const auto* in = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       // Cairo's pixels are premultiplied ARGB in a native 32-bit word.
       const std::uint32_t p = in[x];
       const std::uint32_t a = p >> 24;
+      anything = anything || a != 0;
       std::uint8_t* out = &rgba[static_cast<std::size_t>(x) * 4];
       for (int c = 0; c < 3; ++c) {
         const std::uint32_t premultiplied = (p >> (16 - 8 * c)) & 0xFF;
@@ -131,6 +205,12 @@ std::string render(RsvgHandle* handle, const DrawingSize& size, int width, int h
       out[3] = static_cast<std::uint8_t>(a);
     }
     row(y, rgba.data());
+  }
+  // A drawing that drew nothing because what it shows is outside it (a
+  // picture beside it, which is never loaded) is no success.
+  if (!anything && !outside.empty()) {
+    return "nothing of this SVG drawing is drawn: it shows " + shown_text(outside) +
+           ", outside the file, which is not read (only what the file holds is drawn)";
   }
   return {};
 }
@@ -151,7 +231,7 @@ PictureGraphic svg_graphic(const std::uint8_t* data, std::size_t size, const Pic
   const Box box = fit_box(result.width, result.height, settings.fit);
   const int width = box.width * kSvgDetail, height = box.height * kSvgDetail;
   GraphicBuilder builder(width, height, settings, box);
-  result.problem = render(loaded.handle.handle, loaded.size, width, height,
+  result.problem = render(loaded.handle.handle, loaded.size, width, height, outside_reference(data, size),
                           [&](int y, const std::uint8_t* rgba) { builder.add_row(y, rgba, 4); });
   if (!result.problem.empty()) return result;
   result.box = builder.box();
@@ -177,7 +257,7 @@ DecodedPicture svg_picture(const std::uint8_t* data, std::size_t size, const Pic
     picture.problem = "is too large to hold in memory";
     return picture;
   }
-  picture.problem = render(loaded.handle.handle, loaded.size, width, height, [&](int y, const std::uint8_t* rgba) {
+  picture.problem = render(loaded.handle.handle, loaded.size, width, height, outside_reference(data, size), [&](int y, const std::uint8_t* rgba) {
     std::copy(rgba, rgba + row_bytes, picture.pixels.get() + static_cast<std::size_t>(y) * row_bytes);
   });
   if (!picture.problem.empty()) {

@@ -299,12 +299,30 @@ std::string laughs() {
   return doc + "]>\n" + svg("width=\"10\" height=\"10\"", "<text>&a11;</text>");
 }
 
+// Ten thousand <use> of a blurred, dilated square in a kilobyte: well
+// within librsvg's count of references, hours of its time.
+std::string costly_bomb() {
+  std::string defs = "<defs><filter id=\"f\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\"><feGaussianBlur stdDeviation=\"30\"/>"
+                     "<feMorphology radius=\"20\"/></filter><g id=\"l0\"><rect width=\"100\" height=\"100\" filter=\"url(#f)\"/></g>";
+  for (int level = 1; level <= 4; ++level) {
+    defs += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int k = 0; k < 10; ++k) defs += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
+    defs += "</g>";
+  }
+  return svg("width=\"100\" height=\"100\"", defs + "</defs><use href=\"#l4\"/>");
+}
+
 TEST(MakeHostileSvg, EachIsRefusedWithItsReasonQuicklyAndNothingChanges) {
   const RefusedSvg cases[] = {
       {"a drawing cut short", svg("width=\"10\" height=\"10\"", "<rect width=\"5\"").substr(0, 90),
        "cut.svg: damaged SVG: it cannot be read: XML parse error: "},
       {"a bomb of nested <use>", use_bomb(), "cut.svg: damaged SVG: it cannot be drawn: exceeded more than 500000 referenced elements\n"},
       {"a billion laughs", laughs(), "cut.svg: damaged SVG: it cannot be read: XML parse error: "},
+      {"costly effects used ten thousand times", costly_bomb(),
+       "cut.svg: damaged SVG: drawing it takes more than 20 seconds (effects repeated many times over?)\n"},
+      {"nothing but a picture beside it", svg("width=\"88\" height=\"52\"", "<image href=\"BYSTANDER.DAT\" width=\"88\" height=\"52\"/>"),
+       "cut.svg: nothing of this SVG drawing is drawn: it shows BYSTANDER.DAT, outside the file, which is not read "
+       "(only what the file holds is drawn)\n"},
   };
   for (const RefusedSvg& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,7 +337,7 @@ TEST(MakeHostileSvg, EachIsRefusedWithItsReasonQuicklyAndNothingChanges) {
     EXPECT_TRUE(contains(run.err, std::string("pelnor-make: ") + c.message)) << run.err;
     EXPECT_TRUE(contains(run.err, "pelnor-make: nothing written: 1 SOURCE of 1 could not be used")) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_LT(seconds, 60.0);  // some 5 s for the bomb on a plain build
+    EXPECT_LT(seconds, 60.0);  // some 5 s for the bomb on a plain build, 20 for the costly one
     EXPECT_TRUE(snapshot_tree(dir.path()) == before) << "the folder changed";
   }
 }
