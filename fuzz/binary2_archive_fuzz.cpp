@@ -42,7 +42,7 @@ void fuzz_archive(std::vector<std::uint8_t> file) {
 void fuzz_squeezed(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> packed(data, data + size);
   const pelnor::testing::PeakAllocations peak;
-  const archive::Unpacked out = archive::unsqueeze(packed, kSqueezeCap);
+  const archive::Expanded out = archive::unsqueeze(packed, kSqueezeCap);
   FUZZ_CHECK(out.problem.empty() || out.bytes.empty());
   FUZZ_CHECK(out.bytes.size() <= kSqueezeCap);
   FUZZ_CHECK(peak.bytes() <= 4 * kSqueezeCap + kPerInputByte * size + (1u << 16));

@@ -47,7 +47,7 @@ void fuzz_thread(const std::uint8_t* data, std::size_t size, bool lzw2) {
   const std::size_t length = data[0] | (data[1] << 8) | (std::size_t{data[2]} << 16);
   const std::vector<std::uint8_t> packed(data + 3, data + size);
   const pelnor::testing::PeakAllocations peak;
-  const archive::Unpacked out = archive::unpack_lzw(lzw2 ? archive::LzwKind::lzw2 : archive::LzwKind::lzw1, packed, length);
+  const archive::Expanded out = archive::unpack_lzw(lzw2 ? archive::LzwKind::lzw2 : archive::LzwKind::lzw1, packed, length);
   FUZZ_CHECK(out.problem.empty() ? out.bytes.size() == length : out.bytes.empty());
   FUZZ_CHECK(peak.bytes() <= kPerInputByte * length + kPerInputByte * size + (1u << 20));
 }

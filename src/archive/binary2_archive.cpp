@@ -34,7 +34,10 @@ NufxArchive read_binary2(std::span<const std::uint8_t> file) {
   if (!is_binary2(file)) return archive;
   archive.found = true;
   std::size_t unpacked = 0;
+  std::size_t still_to_come = 0;  // as the last header read says
+  std::size_t read = 0;
   for (std::size_t at = 0, index = 0; at < file.size(); ++index) {
+    still_to_come = 0;
     std::string label = "file " + std::to_string(index + 1);
     const std::span<const std::uint8_t> rest = file.subspan(at);
     if (!starts_as_binary2(rest)) {
@@ -63,13 +66,15 @@ NufxArchive read_binary2(std::span<const std::uint8_t> file) {
     }
     const std::span<const std::uint8_t> bytes = rest.subspan(kBinary2Header, length);
     const std::uint8_t follow = head[127];
+    still_to_come = follow;
+    read = index + 1;
     at += kBinary2Header + std::min(padded, room);
     // A .bxy: one file, itself a ShrinkIt archive, read in its place.
     if (index == 0 && follow == 0 && is_nufx(bytes)) return read_nufx(bytes);
     if (!directory) {
       const bool squeezed = (head[125] & kSqueezedFlag) != 0 && is_squeezed(bytes);
       if (squeezed) {
-        Unpacked out = unsqueeze(bytes, kMostFromArchive - unpacked);
+        Expanded out = unsqueeze(bytes, kMostFromArchive - unpacked);
         if (!out.problem.empty()) {
           archive.problems.push_back(label + ": it is damaged: " + out.problem + ", left out");
           if (follow == 0) break;
@@ -91,6 +96,12 @@ NufxArchive read_binary2(std::span<const std::uint8_t> file) {
       archive.files.push_back(std::move(entry));
     }
     if (follow == 0) break;
+  }
+  // The file ended where its last header said more files follow: they are
+  // lost, and said so.
+  if (still_to_come != 0 && archive.problems.empty()) {
+    archive.problems.push_back("the archive ends after file " + std::to_string(read) + ", and its header says " +
+                               std::to_string(still_to_come) + " more follow; they are missing");
   }
   return archive;
 }

@@ -121,8 +121,8 @@ std::string damaged(std::size_t chunk, const char* what) {
 
 }  // namespace
 
-Unpacked unpack_lzw(LzwKind kind, std::span<const std::uint8_t> packed, std::size_t length) {
-  Unpacked result;
+Expanded unpack_lzw(LzwKind kind, std::span<const std::uint8_t> packed, std::size_t length) {
+  Expanded result;
   const bool one = kind == LzwKind::lzw1;
   const std::size_t head = one ? 4 : 2;
   if (packed.size() < head) return {{}, "its packed data is shorter than its header"};

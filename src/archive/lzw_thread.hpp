@@ -20,11 +20,11 @@ inline constexpr std::size_t kChunk = 4096;
 
 enum class LzwKind : std::uint8_t { lzw1, lzw2 };
 
-struct Unpacked {
+struct Expanded {
   std::vector<std::uint8_t> bytes;  // `length` bytes when `problem` is empty
   std::string problem;              // why the thread could not be unpacked
 };
 
-Unpacked unpack_lzw(LzwKind kind, std::span<const std::uint8_t> packed, std::size_t length);
+Expanded unpack_lzw(LzwKind kind, std::span<const std::uint8_t> packed, std::size_t length);
 
 }  // namespace pelnor::archive

@@ -134,7 +134,7 @@ class RecordReader {
       return;
     }
     unpacked_ += static_cast<std::size_t>(length);  // counted whether it unpacks or not: the work is done either way
-    Unpacked out;
+    Expanded out;
     if (thread.format == stored) {
       if (thread.packed.size() < length) {
         leave_out(thread, "is cut short");

@@ -60,7 +60,7 @@ bool is_squeezed(std::span<const std::uint8_t> packed) {
   return packed.size() >= 2 && packed[0] == 0x76 && packed[1] == 0xFF;
 }
 
-Unpacked unsqueeze(std::span<const std::uint8_t> packed, std::size_t most) {
+Expanded unsqueeze(std::span<const std::uint8_t> packed, std::size_t most) {
   if (!is_squeezed(packed) || packed.size() < 4) return {{}, "it has no Squeeze header"};
   const unsigned checksum = packed[2] | (packed[3] << 8);
   std::size_t at = 4;
@@ -79,7 +79,7 @@ Unpacked unsqueeze(std::span<const std::uint8_t> packed, std::size_t most) {
     }
   }
   if (!tree_is_sound(tree)) return {{}, "its Huffman tree is damaged"};
-  Unpacked result;
+  Expanded result;
   Unrun unrun(result.bytes, most);
   std::size_t bit = at * 8;
   // A tree of no node holds only the end.

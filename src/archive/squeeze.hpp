@@ -20,6 +20,6 @@ namespace pelnor::archive {
 
 bool is_squeezed(std::span<const std::uint8_t> packed);
 
-Unpacked unsqueeze(std::span<const std::uint8_t> packed, std::size_t most);
+Expanded unsqueeze(std::span<const std::uint8_t> packed, std::size_t most);
 
 }  // namespace pelnor::archive

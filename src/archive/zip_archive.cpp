@@ -175,6 +175,9 @@ class Reader {
     std::string problem;
     const std::span<const std::uint8_t> data = data_of(entry, problem);
     if (!problem.empty()) return leave_out(entry, problem);
+    // Counted before it is inflated, whether it then proves sound or not, so
+    // that the work of many entries failing their checks is bounded too.
+    total_ += entry.size;
     Bytes bytes;
     if (entry.method == kStored) {
       bytes.assign(data.begin(), data.end());
@@ -195,7 +198,6 @@ class Reader {
     if (const std::uint32_t crc = crc32(bytes.data(), bytes.size()); crc != entry.crc) {
       return leave_out(entry, "its CRC-32 is " + hex32(crc) + ", the directory says " + hex32(entry.crc));
     }
-    total_ += bytes.size();
     contents_.entries.push_back({entry.name, std::move(bytes)});
   }
 

@@ -51,8 +51,18 @@ ArchiveImages open_archive_images(Bytes file, const std::string& name) {
   // Room for all at once: an image points into its own bytes, and a
   // vector that grows may copy (not move) what it holds.
   found.images.reserve(unpacked.files.size());
+  // What the disks opened hold, counted against the same bound as what was
+  // unpacked: an entry may itself unpack (a ShrinkIt disk in a ZIP, many
+  // entries sharing one such disk's bytes).
+  std::uint64_t held = 0;
   for (archive::Unpacked::File& inner : unpacked.files) {
     const std::string shown = shown_text(inner.name);
+    if (held > archive::kMostUnpacked) {
+      found.problems.push_back((inner.in_zip ? shown + ": " : "") + "the disks before it hold more than " +
+                               std::to_string(archive::kMostUnpacked) +
+                               " bytes, the most read from one archive; it and the entries after it are left out");
+      break;
+    }
     if (!not_an_image(inner.name, inner.bytes).empty()) {
       found.others.push_back(inner.in_zip ? shown : "its contents (" + std::to_string(inner.bytes.size()) + " bytes)");
       continue;
@@ -61,6 +71,7 @@ ArchiveImages open_archive_images(Bytes file, const std::string& name) {
     OpenedImage image = open_image_bytes(std::move(inner.bytes), inner.order_name, problem);
     if (inner.in_zip) image.entry = inner.name;
     if (!problem.empty()) found.problems.push_back(inner.in_zip ? shown + ": " + problem : problem);
+    held += image.file.size() + image.reordered.size();
     found.images.push_back(std::move(image));
   }
   return found;

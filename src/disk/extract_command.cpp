@@ -20,6 +20,7 @@
 #include <span>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -385,6 +386,35 @@ std::string archive_host_name(std::string_view stored) {
 
 // An archive's files (its disks left out), each folder its names hold made
 // once before the first file in it; a resource fork as `._NAME`.
+namespace {
+
+// Items in the order the extraction walks them, a folder's contents right
+// after it (as a disk's catalog gives them), each folder's in the order the
+// archive first gives them: an archive may give a folder's files apart
+// (X/A, Y/B, X/C), and none may be dropped for it.
+std::vector<ExtractItem> tree_order(std::vector<ExtractItem> items) {
+  std::unordered_map<std::string, std::vector<std::size_t>> children;  // a folder's path: its items
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    children[items[i].path.substr(0, items[i].path.rfind('/'))].push_back(i);
+  }
+  std::vector<ExtractItem> ordered;
+  ordered.reserve(items.size());
+  std::vector<std::pair<const std::vector<std::size_t>*, std::size_t>> walk{{&children[""], 0}};
+  while (!walk.empty()) {
+    auto& [list, next] = walk.back();
+    if (next == list->size()) {
+      walk.pop_back();
+      continue;
+    }
+    ordered.push_back(std::move(items[(*list)[next++]]));
+    if (!ordered.back().folder) continue;
+    if (const auto inside = children.find(ordered.back().path); inside != children.end()) walk.push_back({&inside->second, 0});
+  }
+  return ordered;
+}
+
+}  // namespace
+
 std::vector<ExtractItem> archive_items(const archive::NufxArchive& archived) {
   std::vector<ExtractItem> items;
   std::unordered_set<std::string> folders;
@@ -417,7 +447,7 @@ std::vector<ExtractItem> archive_items(const archive::NufxArchive& archived) {
     }
     items.push_back(std::move(item));
   }
-  return items;
+  return tree_order(std::move(items));
 }
 
 Extraction extract_items(const std::vector<ExtractItem>& items, const fs::path& dir, Console& console,
@@ -509,6 +539,20 @@ bool extract_image(const Options& options, const OpenedImage& image, const std::
   return extract_into(options, items, where, dir, console) || failed;
 }
 
+// The first part of `below` under `dir` that is anything but a folder or
+// missing (a link to elsewhere, say), or empty: a disk's folder is made
+// inside DIR, never through a link found there.
+fs::path link_below(const fs::path& dir, const fs::path& below) {
+  fs::path made = dir;
+  for (const fs::path& part : below) {
+    made /= part;
+    const EntryKind kind = inspect_path(made).kind;
+    if (kind == EntryKind::missing) return {};
+    if (kind != EntryKind::directory) return made;
+  }
+  return {};
+}
+
 // The folders of DIR a ZIP's disks go to, one each. Entries whose names
 // make the same folder (A.DSK and a.dsk, where a host ignores case; names
 // that differ only in bytes written %XX) get "~2", "~3", ... after it, so
@@ -552,6 +596,13 @@ int run_extract(const Options& options, Console& console) {
     const OpenedImage& image = opened.images[k];
     const std::string where = image.entry.empty() ? options.image : options.image + "/" + image.entry;
     const fs::path dir = each_in_folder ? fs::path(options.dir) / folders[k] : fs::path(options.dir);
+    if (each_in_folder) {
+      if (const fs::path link = link_below(fs::path(options.dir), folders[k]); !link.empty()) {
+        console.fail(link.string(), "is not a folder (a link, say), which a disk's folder is never made through: " + where + " is not extracted");
+        failed = true;
+        continue;
+      }
+    }
     failed = extract_image(options, image, where, dir, console) || failed;
   }
   return failed ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "disk/not_an_image.hpp"
 #include "disk/sector_damage.hpp"
 #include "disk/volume_blocks.hpp"
+#include "io/shown_text.hpp"
 #include "media/nibble_disk.hpp"
 
 namespace pelnor::disk {
@@ -102,6 +103,14 @@ void open_archived_disk(OpenedImage& opened, const Bytes& file, std::string& pro
                                        : "a " + archive.kind + " archive whose disk could not be read: " +
                                              archive.problems.front();
     return;
+  }
+  // Only the first disk is the image: anything else the archive holds is
+  // named, never dropped unsaid.
+  for (const archive::ArchivedFile& other : archive.files) {
+    if (&other == &*disk) continue;
+    archive.problems.push_back("\"" + shown_text(other.name) + "\"" +
+                               (other.is_disk ? ": a second disk in the archive, which is not read (only the first is)"
+                                              : ": a file beside the disk in the archive, which is not read"));
   }
   opened.file = std::move(disk->data);
   open_volume(opened, ".po", problem);

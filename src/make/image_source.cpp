@@ -475,9 +475,13 @@ SourceOutcome read_packed(const std::string& argument, std::vector<std::uint8_t>
   volumes.reserve(found.images.size());  // an image points into its own bytes: never copied
   for (disk::OpenedImage& image : found.images) {
     const std::string where = image.entry.empty() ? argument : argument + "/" + image.entry;
-    if (!image.readable) continue;  // its reason is among found.problems
     const std::vector<std::string> damage =
         image.dos33 ? damage_of(image.dos_catalog.problems) : damage_of(image.catalog.problems);
+    if (!image.readable) {  // an entry that holds no volume fails the SOURCE, as a bare image does
+      outcome.failures.push_back({where, "a damaged disk image: it holds no ProDOS volume or DOS 3.3 disk" +
+                                             (damage.empty() ? std::string() : " (" + damage.front() + ")")});
+      continue;
+    }
     damage_reported(where, damage, outcome);
     const std::string base = archived_stem(image.entry.empty() ? file_name_of(argument) : file_name_of(image.entry));
     volumes.push_back({where, std::move(image), base, false, {}});

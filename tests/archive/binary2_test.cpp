@@ -105,7 +105,12 @@ TEST(ArchiveBinary2, DamagedCutAndHostileArchivesAreNamedAndBounded) {
   no_header[cat_at] = 0;
   const Bytes too_many_nodes = write_binary2({{"BIG", 6, 0, {}, true, false, Bytes{0x76, 0xFF, 0, 0, 0, 0x01, 0x02}}});
   const Bytes wild_child = write_binary2({{"WILD", 6, 0, {}, true, false, Bytes{0x76, 0xFF, 0, 0, 0, 1, 0, 5, 0, 0xFF, 0xFE}}});
+  // README (3000 bytes) whole, then nothing where its header says 7 more follow.
+  const Bytes after_one(good.begin(), good.begin() + 128 + 3072);
   const std::vector<Case> cases{
+      {"cut after a whole file", after_one, 1,
+       {"the archive ends after file 1, and its header says " + std::to_string(good[127]) +
+        " more follow; they are missing"}},
       {"a flipped bit in squeezed codes", flipped, 6,
        {"\"ART/CAT.QQ\": it is damaged: its Squeeze checksum is wrong, left out"}},
       {"cut short", cut, 1,
@@ -131,9 +136,26 @@ TEST(ArchiveBinary2, DamagedCutAndHostileArchivesAreNamedAndBounded) {
   }
   codes.push_back(0b110);  // 'A' (0), $90 (1 0), then $FF (1 1): A, $90, 255
   for (int i = 0; i < 2000; ++i) codes.push_back(0b11101110 ^ 0);
-  const archive::Unpacked out = archive::unsqueeze(codes, 100000);
+  const archive::Expanded out = archive::unsqueeze(codes, 100000);
   EXPECT_EQ(out.problem, "it unsqueezes past 100000 bytes, or repeats a byte before any");
   EXPECT_TRUE(out.bytes.empty());
+}
+
+// An archive may give a folder's files apart (X/A, Y/B, X/C): every one is
+// extracted into its folder, none dropped for the order.
+TEST(ArchiveBinary2, FilesOfAFolderGivenApartAreAllExtracted) {
+  TempDir dir;
+  write_file(dir / "I.bny", write_binary2({{"X", 0x0F, 0, {}, false, true, {}},
+                                           {"X/A", 0x06, 0, text(10), false, false, {}},
+                                           {"Y", 0x0F, 0, {}, false, true, {}},
+                                           {"Y/B", 0x06, 0, text(20), false, false, {}},
+                                           {"X/C", 0x06, 0, text(30), false, false, {}}}));
+  const ProgramRun run = run_disk(dir.path(), {"--extract", "I.bny", "OUT"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("I.bny: 3 files extracted into OUT"), std::string::npos) << run.out;
+  EXPECT_EQ(read_file(dir / "OUT" / "X" / "A"), text(10));
+  EXPECT_EQ(read_file(dir / "OUT" / "Y" / "B"), text(20));
+  EXPECT_EQ(read_file(dir / "OUT" / "X" / "C"), text(30));
 }
 
 // The same disk as a .po, a .sdk (nulib2's) and that .sdk wrapped in a .bxy;

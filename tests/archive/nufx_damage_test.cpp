@@ -157,12 +157,12 @@ TEST(ArchiveNufxDamage, LzwStreamsStopAtTheirOwnLengthAndNeverExpandPastAChunk) 
   };
   for (const BombCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const archive::Unpacked out = archive::unpack_lzw(archive::LzwKind::lzw2, c.packed, c.length);
+    const archive::Expanded out = archive::unpack_lzw(archive::LzwKind::lzw2, c.packed, c.length);
     EXPECT_EQ(out.problem, c.problem);
     EXPECT_TRUE(out.bytes.empty());
   }
   // What it does hold, it gives: 3 chunks of zeros.
-  const archive::Unpacked whole = archive::unpack_lzw(archive::LzwKind::lzw2, lzw2_chunks(3, runs), 3 * 4096);
+  const archive::Expanded whole = archive::unpack_lzw(archive::LzwKind::lzw2, lzw2_chunks(3, runs), 3 * 4096);
   EXPECT_EQ(whole.problem, "");
   EXPECT_TRUE(whole.bytes == Bytes(3 * 4096, 0));
 }

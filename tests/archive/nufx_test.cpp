@@ -140,7 +140,7 @@ const Bytes kKnownLzw2{
 };
 
 TEST(ArchiveNufx, KnownLzw2ThreadUnpacksToItsText) {
-  const archive::Unpacked out = archive::unpack_lzw(archive::LzwKind::lzw2, kKnownLzw2, 2000);
+  const archive::Expanded out = archive::unpack_lzw(archive::LzwKind::lzw2, kKnownLzw2, 2000);
   EXPECT_EQ(out.problem, "");
   EXPECT_TRUE(out.bytes == repeated("PRINT SHOP GRAPHICS ", 2000));
   // The same bytes read as LZW/1 are no LZW/1 thread.

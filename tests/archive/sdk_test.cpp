@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "disk_support.hpp"
+#include "nufx_writer.hpp"
 
 namespace pelnor::testing {
 namespace {
@@ -93,6 +94,28 @@ TEST(ArchiveSdk, ADamagedOrCutArchivedDiskIsNamedAndNothingIsWritten) {
       EXPECT_TRUE(tree_of(dir.path()) == before);
     }
   }
+}
+
+// Of an archive of two disks, the first is the image and the second is
+// named, never dropped in silence: --check does not call it sound.
+TEST(ArchiveSdk, ASecondDiskInTheArchiveIsNamed) {
+  TempDir dir;
+  write_named_library(dir / "LIB", 12, 5);
+  ASSERT_EQ(run_disk(dir.path(), {"-q", "--size", "140k", "-o", "D.po", "LIB"}).status, 0);
+  const Bytes disk = read_file(dir / "D.po");
+  const auto disk_record = [&](const std::string& name) {
+    WrittenRecord record{name, 0, 0, 512, {}};
+    record.threads.push_back({2, 0, 1, disk, {}, 0, true});
+    return record;
+  };
+  write_file(dir / "TWO.sdk", write_nufx({disk_record("FIRST"), disk_record("SECOND")}));
+  const ProgramRun check = run_disk(dir.path(), {"--check", "TWO.sdk"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.err.find("TWO.sdk: \"SECOND\": a second disk in the archive, which is not read (only the first is)"),
+            std::string::npos)
+      << check.err;
+  const ProgramRun list = run_disk(dir.path(), {"--list", "TWO.sdk"});
+  EXPECT_NE(list.out.find("SET.A"), std::string::npos) << list.out;  // the first disk, listed
 }
 
 }  // namespace

@@ -164,6 +164,47 @@ TEST(DiskArchive, EntriesMakingTheSameFolderEachGetTheirOwn) {
   }
 }
 
+// Entries that inflate whole and then fail their CRC still count against
+// what one archive may unpack: many such entries cost bounded work.
+TEST(DiskArchive, EntriesFailingTheirChecksCountAgainstTheArchivesLimit) {
+  const Disks disks;
+  const Bytes zeros(30000000, 0);
+  ZipHeaders headers;
+  Bytes zip = make_zip({{"Z1.po", zeros}, {"Z2.po", zeros}, {"Z3.po", zeros}, {"Z4.po", zeros}}, &headers);
+  for (std::size_t k = 0; k < 4; ++k) {
+    put_le32(zip, headers.local[k] + 14, 1);
+    put_le32(zip, headers.central[k] + 16, 1);
+  }
+  disks.put("CRC.zip", zip);
+  const ProgramRun run = run_disk(disks.dir.path(), {"--check", "CRC.zip"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("entry Z2.po: its CRC-32 is $"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("entry Z3.po: the entries before it and it unpack to more than 67108864 bytes"),
+            std::string::npos)
+      << run.err;
+}
+
+#ifndef _WIN32
+// A link already inside DIR, named as an entry's first folder, is never
+// followed: that disk is not extracted, nothing is written where it leads,
+// and the other disks are.
+TEST(DiskArchive, ALinkInsideDirIsNeverFollowedToADisksFolder) {
+  const Disks disks;
+  disks.put("TWO.zip", make_zip({{"L/A.po", disks.prodos}, {"D.dsk", disks.dos33}}));
+  fs::create_directories(disks.dir / "out");
+  fs::create_directories(disks.dir / "elsewhere");
+  fs::create_directory_symlink("../elsewhere", disks.dir / "out" / "L");
+  const ProgramRun run = run_disk(disks.dir.path(), {"--extract", "TWO.zip", "out"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("out/L: is not a folder (a link, say), which a disk's folder is never made through: "
+                         "TWO.zip/L/A.po is not extracted"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(fs::is_empty(disks.dir / "elsewhere"));
+  EXPECT_EQ(tree_of(disks.dir / "out" / "D.dsk"), extracted(disks, "D.dsk", "bare-D"));
+}
+#endif
+
 // Entry names are paths of someone else's machine: each disk's folder stays
 // inside DIR, whatever its entry says, and its name is shown escaped.
 TEST(DiskArchive, EntryNamesNeverLeadOutsideDir) {

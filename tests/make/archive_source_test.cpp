@@ -69,5 +69,19 @@ TEST(MakeArchiveSource, ADamagedArchiveIsLeftOutNamingItsEntry) {
   EXPECT_TRUE(snapshot_tree(scene.dir.path()) == before) << "a file was made or changed";
 }
 
+// An entry of a disk's size that holds no volume fails the SOURCE, as the
+// same bytes given bare do: never passed over in silence.
+TEST(MakeArchiveSource, AnEntryHoldingNoVolumeFailsTheSource) {
+  const PackedScene scene;
+  write_file(scene.dir / "MIX.zip", make_zip({{"A.po", read_file(scene.dir / "ART.po")}, {"B.po", Bytes(143360, 0)}}));
+  const auto before = snapshot_tree(scene.dir.path());
+  const ProgramRun run = run_make(scene.dir.path(), {"-o", "OUT", "MIX.zip"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("MIX.zip/B.po: a damaged disk image: it holds no ProDOS volume or DOS 3.3 disk"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(snapshot_tree(scene.dir.path()) == before) << "a file was made or changed";
+}
+
 }  // namespace
 }  // namespace pelnor::testing
