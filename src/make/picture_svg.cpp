@@ -273,13 +273,14 @@ DecodedPicture svg_picture(const std::uint8_t* data, std::size_t size, const Pic
 }  // namespace pelnor::make
 
 // fontconfig, which librsvg starts to draw text, keeps its configuration
-// for the life of the process and frees it never: under AddressSanitizer's
-// leak check (the fuzzers, the sanitized tests) that is no leak of ours.
+// for the life of the process and frees it never, and libxml2 keeps an
+// entity's value it parsed: under AddressSanitizer's leak check (the
+// fuzzers, the sanitized tests) those are no leaks of ours.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define PELNOR_ADDRESS_SANITIZER 1
 #endif
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(PELNOR_ADDRESS_SANITIZER)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libxml2.so\n"; }
 #endif

@@ -181,10 +181,12 @@ void to_rgba(const Scanlines& s, const std::uint8_t* in, std::uint32_t width, st
       out[3] = s.alpha != 0 ? in[static_cast<std::size_t>(x) * 4 + 3] : 255;
       continue;
     }
-    unsigned value = in[static_cast<std::size_t>(x) * s.samples];
-    if (s.bits < 8) {
+    unsigned value = 0;
+    if (s.bits < 8) {  // samples packed in bytes: one sample a pixel, alpha none
       const std::size_t bit = static_cast<std::size_t>(x) * s.bits;
       value = (in[bit / 8] >> (8 - s.bits - bit % 8)) & most;
+    } else {
+      value = in[static_cast<std::size_t>(x) * s.samples];
     }
     out[3] = s.alpha != 0 ? in[static_cast<std::size_t>(x) * 2 + 1] : 255;
     if (s.photometric == PHOTOMETRIC_PALETTE) {
